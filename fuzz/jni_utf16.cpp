@@ -1,0 +1,69 @@
+// Fuzzes the UTF-8 to UTF-16 conversion that builds every Java string the natives hand out.
+// Asserts: no read past the input, well-formed UTF-16 out (every surrogate paired), at most one
+// unit per input byte, and a round trip: the output written back as UTF-8 decodes to itself, and
+// equals the input whenever no U+FFFD was produced (the input was well-formed UTF-8).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "jni/utf16.h"
+
+namespace {
+
+std::string to_utf8(const std::u16string& units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+void require(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    const std::u16string units = jni_text::utf8_to_utf16(size == 0 ? "" : text, size);
+    require(units.size() <= size);
+    bool replaced = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        replaced = replaced || units[i] == 0xFFFD;
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
+            require(i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF);
+            ++i;
+        } else {
+            require(!(units[i] >= 0xDC00 && units[i] <= 0xDFFF));
+        }
+    }
+    const std::string again = to_utf8(units);
+    require(jni_text::utf8_to_utf16(again.data(), again.size()) == units);
+    if (!replaced) {
+        require(again == std::string(text == nullptr ? "" : text, size));
+    }
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "codec/base58.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <openssl/sha.h>
+
+#include "codec/util2.h"
+
+void* b58_sha256_impl = nullptr;
+
+namespace {
+
+// b58enc and base58_encode each keep their own copy of the alphabet (no 0, O, I or l).
+constexpr char b58digits_ordered[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+constexpr char alphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
+struct AlphaMap {
+    uint8_t value[128];
+};
+
+// Digit value of every character below 0x80; 0xFF for characters outside the alphabet.
+constexpr AlphaMap make_alphamap() {
+    AlphaMap map{};
+    for (int c = 0; c < 128; ++c) {
+        map.value[c] = 0xFF;
+    }
+    for (int v = 0; v < 58; ++v) {
+        map.value[static_cast<unsigned char>(alphabet[v])] = static_cast<uint8_t>(v);
+    }
+    return map;
+}
+
+constexpr AlphaMap alphamap = make_alphamap();
+
+bool my_dblsha256(void* hash, const void* data, size_t datasz) {
+    bu_Hash(static_cast<unsigned char*>(hash), data, datasz);
+    return true;
+}
+
+}  // namespace
+
+bool b58enc(char* b58, size_t* b58sz, const void* data, size_t binsz) {
+    if (b58sz == nullptr) {
+        return false;
+    }
+    const uint8_t* bin = static_cast<const uint8_t*>(data);
+    size_t zcount = 0;
+    while (zcount < binsz && bin[zcount] == 0) {
+        ++zcount;
+    }
+    // log(256) / log(58) < 1.38: enough base-58 digits for the non-zero part.
+    if (binsz - zcount > (SIZE_MAX - 1) / 138) {
+        return false;
+    }
+    const size_t size = (binsz - zcount) * 138 / 100 + 1;
+    std::vector<uint8_t> buf(size, 0);
+
+    size_t j = 0;
+    size_t high = size - 1;
+    for (size_t i = zcount; i < binsz; ++i, high = j) {
+        unsigned carry = bin[i];
+        for (j = size - 1; j > high || carry != 0; --j) {
+            carry += 256U * buf[j];
+            buf[j] = static_cast<uint8_t>(carry % 58);
+            carry /= 58;
+            if (j == 0) {
+                break;
+            }
+        }
+    }
+
+    for (j = 0; j < size && buf[j] == 0; ++j) {
+    }
+    const size_t chars = zcount + size - j;
+    if (*b58sz <= chars) {
+        *b58sz = chars + 1;
+        return false;
+    }
+    if (zcount != 0) {
+        std::memset(b58, '1', zcount);
+    }
+    size_t i = zcount;
+    for (; j < size; ++i, ++j) {
+        b58[i] = b58digits_ordered[buf[j]];
+    }
+    b58[i] = '\0';
+    *b58sz = i + 1;
+    return true;
+}
+
+bool b58check_enc(char* b58c, size_t* b58c_sz, uint8_t ver, const void* data, size_t datasz) {
+    // Version, payload, then the 32-byte double SHA-256 of both; the text covers its first 4 bytes.
+    std::vector<uint8_t> buf(1 + datasz + 0x20);
+    buf[0] = ver;
+    if (datasz != 0) {
+        std::memcpy(&buf[1], data, datasz);
+    }
+    uint8_t* hash = &buf[1 + datasz];
+    if (!my_dblsha256(hash, buf.data(), datasz + 1)) {
+        *b58c_sz = 0;
+        return false;
+    }
+    return b58enc(b58c, b58c_sz, buf.data(), datasz + 5);
+}
+
+bool GetBase58Addr(char* out, size_t* out_sz, uint8_t ver, const void* pub, size_t len) {
+    unsigned char hash160[20];
+    bu_Hash160(hash160, pub, len);
+    return b58check_enc(out, out_sz, ver, hash160, sizeof(hash160));
+}
+
+int base58_encode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len) {
+    if (out_len == nullptr) {
+        return -1;
+    }
+    if (in_len == 0) {
+        *out_len = 0;
+        return 0;
+    }
+    const size_t cap = *out_len;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i < in_len && in[i] == 0; ++i) {
+        if (count >= cap) {
+            *out_len = 0;
+            return -1;
+        }
+        out[count++] = '1';
+    }
+    // Digits of the rest, least significant first, right after the '1's.
+    const size_t digits = count;
+    for (; i < in_len; ++i) {
+        unsigned carry = in[i];
+        for (size_t k = digits; k < count; ++k) {
+            carry += 256U * out[k];
+            out[k] = static_cast<uint8_t>(carry % 58);
+            carry /= 58;
+        }
+        while (carry != 0) {
+            if (count >= cap) {
+                *out_len = 0;
+                return -1;
+            }
+            out[count++] = static_cast<uint8_t>(carry % 58);
+            carry /= 58;
+        }
+    }
+    std::reverse(out + digits, out + count);
+    for (size_t k = digits; k < count; ++k) {
+        out[k] = static_cast<uint8_t>(alphabet[out[k]]);
+    }
+    *out_len = count;
+    return 0;
+}
+
+int base58_decode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len) {
+    if (out_len == nullptr) {
+        return -1;
+    }
+    if (in_len == 0) {
+        *out_len = 0;
+        return 0;
+    }
+    const size_t cap = *out_len;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i < in_len && in[i] == '1'; ++i) {
+        if (count >= cap) {
+            *out_len = 0;
+            return -1;
+        }
+        out[count++] = 0;
+    }
+    // The number, least significant byte first, right after the zero bytes.
+    const size_t number = count;
+    for (; i < in_len; ++i) {
+        const uint8_t c = in[i];
+        const uint8_t digit = (c < 0x80) ? alphamap.value[c] : 0xFF;
+        if (digit == 0xFF) {
+            *out_len = 0;
+            return -1;
+        }
+        unsigned carry = digit;
+        for (size_t k = number; k < count; ++k) {
+            carry += 58U * out[k];
+            out[k] = static_cast<uint8_t>(carry & 0xFF);
+            carry >>= 8;
+        }
+        while (carry != 0) {
+            if (count >= cap) {
+                *out_len = 0;
+                return -1;
+            }
+            out[count++] = static_cast<uint8_t>(carry & 0xFF);
+            carry >>= 8;
+        }
+    }
+    std::reverse(out + number, out + count);
+    *out_len = count;
+    return 0;
+}
+
+std::string GetBase58Addr(std::string pub, Base58Ver ver) {
+    char buf[2048] = {0};
+    size_t size = sizeof(buf);
+    GetBase58Addr(buf, &size, static_cast<uint8_t>(ver), pub.data(), pub.size());
+    return std::string(buf);
+}
+
+bool CheckBase58Addr(const std::string& addr, Base58Ver ver) {
+    if (addr.size() != 33 && addr.size() != 34) {
+        return false;
+    }
+    if (addr[0] != '1' && addr[0] != '3') {
+        return false;
+    }
+    if (ver == kBase58Ver_Normal && addr[0] != '1') {
+        return false;
+    }
+    if (ver == kBase58Ver_MultiSign && addr[0] != '3') {
+        return false;
+    }
+    uint8_t decoded[1024] = {0};
+    size_t len = sizeof(decoded);
+    if (base58_decode(reinterpret_cast<const uint8_t*>(addr.data()), addr.size(), decoded, &len) != 0) {
+        return false;
+    }
+    if (len < 4) {
+        return false;
+    }
+    uint8_t hash[32];
+    my_dblsha256(hash, decoded, len - 4);
+    return std::memcmp(hash, decoded + len - 4, 4) == 0;
+}
+
+std::string getsha256hash(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
+    std::string hex;
+    hex.reserve(2 * sizeof(md));
+    for (unsigned char byte : md) {
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 0x0f]);
+    }
+    return hex;
+}

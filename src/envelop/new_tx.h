@@ -1,0 +1,182 @@
+#pragma once
+
+// JSON-RPC request and reply records of the node interface.
+//
+// Each record is a plain struct: the header members id, method and jsonrpc (a reply also code and
+// message), then its fields, all carried as they are and never interpreted. Flags and numbers of a
+// new record start as false and 0; texts, lists and maps start empty.
+//
+// _paseFromJson(text) reads a JSON-RPC text into the record and returns "OK" or a status text:
+//   "not found key:<key>"             a required key is absent (the body holds "isFindUtxo" and
+//                                      "txInfo" when the key is looked up)
+//   "parse fail for key <body>: <m>"  the body is a JSON string whose content does not parse
+//   "unsupported type for key <body>" the body is neither an object nor a string
+//   "number out of range for key <k>" a fractional or exponent number outside [0, 2^64) for a
+//                                      64-bit unsigned member
+//   otherwise the JSON library's exception message (text that is not JSON, a value of the wrong
+//   type, a key set into a value that is not an object, ...).
+// It never throws. Members met before a failure keep their new values; nothing is cleared first.
+// A reply's code and message are never read.
+//
+// _paseToString() returns the record as compact JSON-RPC text with sorted keys: "id", "jsonrpc",
+// "method" and the body ("params" or "result", a reply's body also holding "code" and "message").
+// It returns "" when building the JSON values fails, and throws nlohmann::json::type_error (316)
+// when a text member is not valid UTF-8. It does not change the record.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// ==== transaction records ====
+
+struct deploy_contract_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string addr;
+    std::string nContractType;
+    std::string info;
+    std::string contract;
+    std::string data;
+    std::string pubstr;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// Reads contractAddress after isFindUtxo and txInfo, so its absence always fails the read.
+struct call_contract_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string addr;
+    std::string deployer;
+    std::string deployutxo;
+    std::string args;
+    std::string pubstr;
+    std::string tip;
+    std::string money;
+    std::string istochain;
+    std::string contractAddress;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// toAddr maps a recipient address to its value. It travels as [{"addr":..,"value":..},...]
+// (null when empty); reading only adds or replaces entries, and logs "not found key toAddr",
+// "not found key addr" or "not found key value" for missing pieces without failing.
+struct tx_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::vector<std::string> fromAddr;
+    std::map<std::string, std::string> toAddr;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct confirm_transaction_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string txhash;
+    std::string height;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct confirm_transaction_ack {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string txhash;
+    std::string percent;
+    std::string sendsize;
+    std::string receivedsize;
+    std::string tx;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct get_tx_info_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string txhash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// blockheight is a JSON number, read last (after tx and blockhash).
+struct get_tx_info_ack {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string tx;
+    std::uint64_t blockheight = 0;
+    std::string blockhash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct rpcAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string txHash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// txJson holds a CTransaction as protobuf JSON text; the record carries it as an opaque JSON string.
+struct txAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string txJson;
+    std::string height;
+    std::string vrfJson;
+    std::string txType;
+    std::string time;
+    std::string gas;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct contractAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string contractJs;
+    std::string txJson;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// ==== end transaction records ====

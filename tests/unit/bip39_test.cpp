@@ -1,0 +1,298 @@
+#include "codec/bip39.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+using testutil::Bytes;
+using testutil::from_hex;
+
+namespace {
+
+struct Vector {
+    std::string entropy;  // raw bytes
+    std::string phrase;
+};
+
+// BIP-39 English reference vectors (entropy and phrase columns of trezor/python-mnemonic's
+// vectors.json), kept in tests/data/bip39/english_vectors.json.
+std::vector<Vector> load_vectors() {
+    const auto doc = nlohmann::json::parse(testutil::read_data_file("bip39/english_vectors.json"));
+    std::vector<Vector> out;
+    for (const auto& v : doc.at("vectors")) {
+        out.push_back({from_hex(v.at(0).get<std::string>()), v.at(1).get<std::string>()});
+    }
+    return out;
+}
+
+std::string sha256_hex(const std::string& data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EXPECT_EQ(1, EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr));
+    return testutil::to_hex(std::string(reinterpret_cast<char*>(md), len));
+}
+
+int count_words(const std::string& phrase) {
+    int n = 1;
+    for (char c : phrase) {
+        n += (c == ' ');
+    }
+    return n;
+}
+
+std::string join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& w : words) {
+        out += (out.empty() ? "" : " ") + w;
+    }
+    return out;
+}
+
+std::vector<std::string> repeat(const std::string& word, int n) {
+    return std::vector<std::string>(static_cast<size_t>(n), word);
+}
+
+std::string phrase_of(const std::string& entropy) {
+    std::vector<char> buf(1024);
+    EXPECT_NE(0, mnemonic_from_data(reinterpret_cast<const uint8_t*>(entropy.data()),
+                                    static_cast<int>(entropy.size()), buf.data(), buf.size()));
+    return std::string(buf.data());
+}
+
+// The word of a value: the first word of a 16-byte entropy whose first 11 bits are that value.
+std::string word_of(int value) {
+    std::string entropy(16, '\0');
+    entropy[0] = static_cast<char>(value >> 3);
+    entropy[1] = static_cast<char>((value & 7) << 5);
+    const std::string phrase = phrase_of(entropy);
+    return phrase.substr(0, phrase.find(' '));
+}
+
+}  // namespace
+
+// The list reached through the public interface must be the published one: SHA-256 of the words
+// joined by "\n" with a trailing "\n" (the english.txt file of the BIP-39 repository).
+TEST(Bip39, WordListIsThePublishedEnglishList) {
+    std::string file;
+    for (int v = 0; v < 2048; ++v) {
+        const std::string w = word_of(v);
+        ASSERT_GE(w.size(), 3u) << v;
+        ASSERT_LE(w.size(), 8u) << v;
+        file += w + "\n";
+    }
+    EXPECT_EQ("2f5eed53a4727b4bf8880d8f3f199efc90e58503646d9ff8eff3a2ed3b24dbda", sha256_hex(file));
+}
+
+TEST(Bip39, ReferenceVectorsBothWays) {
+    const auto vectors = load_vectors();
+    ASSERT_EQ(24u, vectors.size());
+    int lengths_seen[33] = {0};
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(v.phrase);
+        ++lengths_seen[v.entropy.size()];
+        const int words = static_cast<int>(v.entropy.size() * 3 / 4);
+
+        std::vector<char> buf(v.phrase.size() + 1);  // exactly the phrase and its NUL
+        ASSERT_EQ(words,
+                  mnemonic_from_data(reinterpret_cast<const uint8_t*>(v.entropy.data()),
+                                     static_cast<int>(v.entropy.size()), buf.data(), buf.size()));
+        EXPECT_EQ(v.phrase, std::string(buf.data()));
+        EXPECT_EQ(words, count_words(v.phrase));
+
+        uint8_t entropy[32];
+        int len = 0;
+        ASSERT_EQ(1, mnemonic_check(v.phrase.c_str(), entropy, &len));
+        EXPECT_EQ(static_cast<int>(v.entropy.size()), len);
+        EXPECT_EQ(Bytes(v.entropy), Bytes(entropy, static_cast<size_t>(len)));
+    }
+    EXPECT_EQ(8, lengths_seen[16]);
+    EXPECT_EQ(8, lengths_seen[24]);
+    EXPECT_EQ(8, lengths_seen[32]);
+}
+
+TEST(Bip39, AllZeroAndAllOnesEntropy) {
+    EXPECT_EQ(join(repeat("abandon", 11)) + " about", phrase_of(std::string(16, '\0')));
+    EXPECT_EQ(join(repeat("zoo", 11)) + " wrong", phrase_of(std::string(16, '\xff')));
+
+    uint8_t entropy[32];
+    std::memset(entropy, 0x55, sizeof(entropy));
+    int len = 0;
+    ASSERT_EQ(1, mnemonic_check((join(repeat("abandon", 11)) + " about").c_str(), entropy, &len));
+    EXPECT_EQ(16, len);
+    EXPECT_EQ(Bytes(std::string(16, '\0')), Bytes(entropy, 16));
+    // Nothing past the 16 bytes of entropy is written.
+    EXPECT_EQ(Bytes(std::string(16, '\x55')), Bytes(entropy + 16, 16));
+}
+
+TEST(Bip39, FromDataWordCounts) {
+    std::mt19937 rng(7);
+    for (int len : {16, 20, 24, 28, 32}) {
+        std::string entropy(static_cast<size_t>(len), '\0');
+        for (auto& c : entropy) {
+            c = static_cast<char>(rng());
+        }
+        SCOPED_TRACE(len);
+        const std::string phrase = phrase_of(entropy);
+        EXPECT_EQ(len * 3 / 4, count_words(phrase));
+
+        uint8_t out[32];
+        int out_len = 0;
+        const int accepted = mnemonic_check(phrase.c_str(), out, &out_len);
+        if (len == 20 || len == 28) {
+            // 15 and 21 words are written but not read back.
+            EXPECT_EQ(0, accepted);
+            EXPECT_EQ(0, out_len);
+        } else {
+            ASSERT_EQ(1, accepted);
+            EXPECT_EQ(Bytes(entropy), Bytes(out, static_cast<size_t>(out_len)));
+        }
+    }
+}
+
+TEST(Bip39, RefusedEntropyLengthLeavesBufferUntouched) {
+    const std::vector<uint8_t> entropy(64, 0x11);
+    for (int len : {0, -4, 4, 12, 15, 17, 18, 30, 33, 36, 64}) {
+        std::vector<char> buf(1024, 'x');
+        EXPECT_EQ(0, mnemonic_from_data(entropy.data(), len, buf.data(), buf.size())) << len;
+        EXPECT_EQ(std::string(1024, 'x'), std::string(buf.begin(), buf.end())) << len;
+    }
+    char buf[16];
+    EXPECT_EQ(0, mnemonic_from_data(nullptr, 16, buf, sizeof(buf)));
+    EXPECT_EQ(0, mnemonic_from_data(entropy.data(), 16, nullptr, 1024));
+}
+
+TEST(Bip39, OutputBufferSize) {
+    const std::string zero(16, '\0');
+    const std::string phrase = join(repeat("abandon", 11)) + " about";
+    const auto* data = reinterpret_cast<const uint8_t*>(zero.data());
+
+    // Exactly the phrase and its NUL fits; the heap buffer lets the sanitizer catch any overrun.
+    std::vector<char> exact(phrase.size() + 1, 'x');
+    EXPECT_EQ(12, mnemonic_from_data(data, 16, exact.data(), exact.size()));
+    EXPECT_EQ(phrase, std::string(exact.data()));
+
+    // One byte short: "about" and its NUL no longer fit. The words before it stay, the rest is
+    // zero.
+    std::vector<char> short_buf(phrase.size(), 'x');
+    EXPECT_EQ(0, mnemonic_from_data(data, 16, short_buf.data(), short_buf.size()));
+    const std::string kept = join(repeat("abandon", 11)) + " ";
+    EXPECT_EQ(kept, std::string(short_buf.data(), kept.size()));
+    EXPECT_EQ(std::string(short_buf.size() - kept.size(), '\0'),
+              std::string(short_buf.data() + kept.size(), short_buf.size() - kept.size()));
+
+    std::vector<char> tiny(3, 'x');
+    EXPECT_EQ(0, mnemonic_from_data(data, 16, tiny.data(), tiny.size()));
+    EXPECT_EQ(std::string(3, '\0'), std::string(tiny.begin(), tiny.end()));
+    EXPECT_EQ(0, mnemonic_from_data(data, 16, tiny.data(), 0));
+}
+
+TEST(Bip39, CheckRefusals) {
+    const std::string valid12 = join(repeat("abandon", 11)) + " about";
+    const std::string valid15 = phrase_of(std::string(20, '\0'));
+    const std::string valid21 = phrase_of(std::string(28, '\0'));
+    ASSERT_EQ(15, count_words(valid15));
+    ASSERT_EQ(21, count_words(valid21));
+
+    struct Case {
+        const char* name;
+        std::string phrase;
+    };
+    const std::vector<Case> cases = {
+        {"15 words", valid15},
+        {"21 words", valid21},
+        {"11 words", join(repeat("abandon", 10)) + " about"},
+        {"13 words", join(repeat("abandon", 12)) + " about"},
+        {"upper-case word", join(repeat("abandon", 11)) + " ABOUT"},
+        {"capitalised word", "Abandon " + join(repeat("abandon", 10)) + " about"},
+        {"double space", join(repeat("abandon", 10)) + "  about"},
+        {"leading space", " " + join(repeat("abandon", 10)) + " about"},
+        {"trailing space", join(repeat("abandon", 10)) + " about "},
+        {"11-letter word", join(repeat("abandon", 10)) + " abandonabcd about"},
+        {"unknown word", join(repeat("abandon", 10)) + " abandonx about"},
+        {"prefix of a word", join(repeat("abandon", 10)) + " aban about"},
+        {"tab separator", join(repeat("abandon", 10)) + " abandon\tabout"},
+        {"bad checksum", join(repeat("abandon", 12))},
+        {"empty text", ""},
+        {"only spaces", std::string(11, ' ')},
+    };
+    for (const auto& c : cases) {
+        uint8_t entropy[32];
+        int len = 0;
+        EXPECT_EQ(0, mnemonic_check(c.phrase.c_str(), entropy, &len)) << c.name;
+    }
+    // The valid phrase itself passes, so the cases above fail for their own reason.
+    uint8_t entropy[32];
+    int len = 0;
+    EXPECT_EQ(1, mnemonic_check(valid12.c_str(), entropy, &len));
+    EXPECT_EQ(0, mnemonic_check(nullptr, entropy, &len));
+    EXPECT_EQ(0, mnemonic_check(valid12.c_str(), nullptr, &len));
+    EXPECT_EQ(0, mnemonic_check(valid12.c_str(), entropy, nullptr));
+}
+
+// Only a failing checksum happens after the entropy and its length are stored.
+TEST(Bip39, WhatAFailedCheckWrites) {
+    uint8_t entropy[32];
+    std::memset(entropy, 0x55, sizeof(entropy));
+    int len = -1;
+    EXPECT_EQ(0, mnemonic_check(join(repeat("abandon", 12)).c_str(), entropy, &len));
+    EXPECT_EQ(16, len);
+    EXPECT_EQ(Bytes(std::string(16, '\0')), Bytes(entropy, 16));
+
+    std::memset(entropy, 0x55, sizeof(entropy));
+    len = -1;
+    EXPECT_EQ(0, mnemonic_check((join(repeat("abandon", 11)) + " abou").c_str(), entropy, &len));
+    EXPECT_EQ(-1, len);
+    EXPECT_EQ(Bytes(std::string(32, '\x55')), Bytes(entropy, 32));
+}
+
+// The last word holds the tail of the entropy and the checksum bits: 4 bits for 12 words, 6 for 18,
+// 8 for 24. Of the 2048 candidates for it, exactly one per tail value passes, so 2048 >> bits pass,
+// and each passing phrase is the one that its entropy produces.
+TEST(Bip39, ChecksumBitsOfTheLastWord) {
+    struct Case {
+        int entropy_len;
+        int checksum_bits;
+    };
+    for (const Case c : {Case{16, 4}, Case{24, 6}, Case{32, 8}}) {
+        const std::string entropy(static_cast<size_t>(c.entropy_len), '\x5a');
+        std::string phrase = phrase_of(entropy);
+        const std::string head = phrase.substr(0, phrase.rfind(' ') + 1);
+        int passed = 0;
+        for (int v = 0; v < 2048; ++v) {
+            const std::string candidate = head + word_of(v);
+            uint8_t out[32];
+            int len = 0;
+            if (mnemonic_check(candidate.c_str(), out, &len) == 1) {
+                ++passed;
+                ASSERT_EQ(c.entropy_len, len);
+                EXPECT_EQ(candidate, phrase_of(std::string(reinterpret_cast<char*>(out), 32)
+                                                   .substr(0, static_cast<size_t>(len))));
+            }
+        }
+        EXPECT_EQ(2048 >> c.checksum_bits, passed) << c.entropy_len;
+    }
+}
+
+TEST(Bip39, RandomRoundTrips) {
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 300; ++i) {
+        const int len = 16 + 8 * (i % 3);
+        std::string entropy(static_cast<size_t>(len), '\0');
+        for (auto& c : entropy) {
+            c = static_cast<char>(rng());
+        }
+        const std::string phrase = phrase_of(entropy);
+        uint8_t out[32];
+        int out_len = 0;
+        ASSERT_EQ(1, mnemonic_check(phrase.c_str(), out, &out_len)) << phrase;
+        ASSERT_EQ(Bytes(entropy), Bytes(out, static_cast<size_t>(out_len)));
+    }
+}

@@ -1,0 +1,182 @@
+// The small hex converters kept beside the key and transaction code (not the hexcode codec).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sig/sig.h"
+#include "sig/sigTx.h"
+#include "test_util.h"
+
+using testutil::Bytes;
+using testutil::CaptureStdout;
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using MallocBytes = std::unique_ptr<unsigned char, FreeDeleter>;
+using MallocText = std::unique_ptr<char, FreeDeleter>;
+
+std::string as_string(const unsigned char* p, size_t n) {
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+}  // namespace
+
+TEST(HexDigits, HexToIntAndHexCharToDecimal) {
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        int expected = -1;
+        if (c >= '0' && c <= '9') {
+            expected = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            expected = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            expected = c - 'A' + 10;
+        }
+        EXPECT_EQ(expected, hex_to_int(ch)) << c;
+        if (expected >= 0) {
+            EXPECT_EQ(expected, hexCharToDecimal(ch)) << c;
+        } else {
+            EXPECT_THROW(hexCharToDecimal(ch), std::invalid_argument) << c;
+        }
+    }
+    EXPECT_EQ(15, hex_to_int('F'));
+    EXPECT_EQ(-1, hex_to_int('g'));
+    try {
+        hexCharToDecimal('g');
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ("Invalid hex character", e.what());
+    }
+}
+
+TEST(HexStringToArray, PairsUpToCapacity) {
+    struct Case {
+        const char* text;
+        size_t cap;
+        std::string expected;  // bytes written
+    };
+    const std::vector<Case> cases = {
+        {"0a0b0c", 2, std::string("\x0a\x0b", 2)},
+        {"0a0b0c", 16, std::string("\x0a\x0b\x0c", 3)},
+        {"FFfe", 16, std::string("\xff\xfe", 2)},
+        {"abc", 16, std::string("\xab", 1)},       // odd last character ignored
+        {"zz1g", 16, std::string("\x00\x01", 2)},  // no digit gives 0; stops at the first non-digit
+        {" f-1", 16, std::string("\x0f\xff", 2)},  // leading blank and sign, as strtol reads them
+        {"", 16, std::string()},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> out(c.cap + 4, 0xEE);
+        string_to_hex_array(c.text, std::strlen(c.text), out.data(), c.cap);
+        EXPECT_EQ(Bytes(c.expected), Bytes(as_string(out.data(), c.expected.size()))) << c.text;
+        EXPECT_EQ(0xEE, out[c.expected.size()]) << c.text;
+    }
+}
+
+TEST(ConvertCharToUint8, StrictDecoding) {
+    MallocBytes ok(convertCharToUint8("0A0b", 4));
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(Bytes("\x0a\x0b"), Bytes(as_string(ok.get(), 2)));
+
+    for (const char* bad : {"", "abc", "0g", "g0", " 1", "-1", "0x"}) {
+        EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(bad, std::strlen(bad))).get()) << bad;
+    }
+    const char high[] = {'\xc3', '\xa9', 0};
+    EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(high, 2)).get());
+    EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(nullptr, 2)).get());
+
+    // Only |len| characters are read: an exact heap buffer without NUL.
+    std::vector<char> exact = {'d', 'E', 'a', 'D'};
+    MallocBytes dead(convertCharToUint8(exact.data(), exact.size()));
+    ASSERT_NE(nullptr, dead);
+    EXPECT_EQ(Bytes("\xde\xad"), Bytes(as_string(dead.get(), 2)));
+}
+
+TEST(ConvertUint8ToChar, NulTerminatedCopy) {
+    const unsigned char bytes[] = {0x00, 0x41, 0xff};
+    MallocText copy(convertUint8ToChar(bytes, 3));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(Bytes(std::string("\x00\x41\xff\x00", 4)), Bytes(copy.get(), 4));
+
+    MallocText empty(convertUint8ToChar(bytes, 0));
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ('\0', empty.get()[0]);
+    EXPECT_EQ(nullptr, MallocText(convertUint8ToChar(nullptr, 3)).get());
+}
+
+TEST(HexToBinary, LenientPairs) {
+    struct Case {
+        std::string text;
+        std::string expected;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"0a0b", std::string("\x0a\x0b", 2), false},
+        {"abc", std::string("\xab\x0c", 2), false},  // odd last character converted alone
+        {"FF00", std::string("\xff\x00", 2), false},
+        {"", std::string(), false},
+        {"0azz", std::string(), true},
+        {"zz", std::string(), true},
+        {"0a-", std::string(), true},
+        {"1z", std::string("\x01", 1), false},  // stops at the first non-digit
+    };
+    for (const auto& c : cases) {
+        CaptureStdout out;
+        EXPECT_EQ(Bytes(c.expected), Bytes(hexToBinary(c.text))) << c.text;
+        EXPECT_EQ(c.error ? "hextoBinary error" : "", out.text()) << c.text;
+    }
+}
+
+TEST(ParseHexString, CountsHalfRoundedUp) {
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"abc", std::string("\xab\x0c", 2)},
+        {"0011ff", std::string("\x00\x11\xff", 3)},
+        {"zz", std::string("\x00", 1)},
+        {"", std::string()},
+    };
+    for (const auto& c : cases) {
+        size_t count = 999;
+        MallocBytes out(parseHexString(c.text, &count));
+        ASSERT_NE(nullptr, out) << c.text;
+        ASSERT_EQ(c.expected.size(), count) << c.text;
+        EXPECT_EQ(Bytes(c.expected), Bytes(as_string(out.get(), count))) << c.text;
+    }
+    size_t count = 7;
+    EXPECT_EQ(nullptr, MallocBytes(parseHexString(nullptr, &count)).get());
+    EXPECT_EQ(7u, count);
+}
+
+TEST(Uint8ToHexStr, NoDelimiter) {
+    const unsigned char dead[] = {0xde, 0xad};
+    MallocText hex(uint8_to_hex_str_with_delim(dead, 2));
+    ASSERT_NE(nullptr, hex);
+    EXPECT_STREQ("dead", hex.get());
+
+    MallocText empty(uint8_to_hex_str_with_delim(dead, 0));
+    ASSERT_NE(nullptr, empty);
+    EXPECT_STREQ("", empty.get());
+
+    std::vector<unsigned char> all(256);
+    for (int i = 0; i < 256; ++i) {
+        all[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
+    }
+    MallocText text(uint8_to_hex_str_with_delim(all.data(), all.size()));
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(testutil::to_hex(as_string(all.data(), all.size())), std::string(text.get()));
+    // Read back with the strict decoder.
+    MallocBytes back(convertCharToUint8(text.get(), std::strlen(text.get())));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(Bytes(all), Bytes(as_string(back.get(), all.size())));
+}

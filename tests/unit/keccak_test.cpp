@@ -1,0 +1,31 @@
+// Keccak-256 through Crypto++: Keccak padding (domain byte 0x01), uppercase hex text.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "codec/keccak256.h"
+
+// Keccak-256 digests published with the Keccak reference (the values Ethereum's keccak256 gives):
+// the empty message and "abc", and the classic pangram.
+TEST(Keccak256, PublishedVectors) {
+    EXPECT_EQ(Keccak256(""), "C5D2460186F7233C927E7DB2DCC703C0E500B653CA82273B7BFAD8045D85A470");
+    EXPECT_EQ(Keccak256("abc"), "4E03657AEA45A94FC7D47BA826C8D667C0D1E6E33A64A036EC44F58FA12D6C45");
+    EXPECT_EQ(Keccak256("The quick brown fox jumps over the lazy dog"),
+              "4D741B6F1EB29CB2A9B9911C82F56FA8D73B04959D3D9D222895DF6C0B28AA15");
+}
+
+TEST(Keccak256, IsNotSha3) {
+    // SHA3-256("") (FIPS 202) begins A7FFC6F8BF1ED766; the Keccak padding gives a different digest.
+    EXPECT_NE(Keccak256("").rfind("A7FFC6F8BF1ED766", 0), 0u);
+}
+
+TEST(Keccak256, HashesEveryByteIncludingNul) {
+    const std::string with_nul("a\0b", 3);
+    EXPECT_NE(Keccak256(with_nul), Keccak256("a"));
+    EXPECT_NE(Keccak256(std::string(1, '\0')), Keccak256(""));
+    // A message longer than the 136-byte rate crosses a permutation border.
+    const std::string text = Keccak256(std::string(1000, 'x'));
+    EXPECT_EQ(text.size(), 64u);
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}

@@ -1,0 +1,628 @@
+// Node messages (zq_protomsg.proto): schema registration, wire encodings, decoding rules, UTF-8
+// checks and the JSON rendering. Expected bytes are worked out by hand from the protobuf wire
+// format (protobuf.dev, "Encoding"): tag = number << 3 | wire type, base-128 varints, int32
+// negatives sign-extended to ten bytes.
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proto/sign.pb.h"
+#include "proto/transaction.pb.h"
+#include "proto/zq_protomsg.pb.h"
+#include "test_util.h"
+
+using google::protobuf::Descriptor;
+using google::protobuf::DescriptorPool;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::FileDescriptor;
+using google::protobuf::Message;
+using google::protobuf::MessageFactory;
+using testutil::Bytes;
+using testutil::from_hex;
+
+namespace {
+
+const char* const kNodeMessages[] = {
+    "SignNodeMsg",      "TxMsgInfo",        "TxMsgReq",
+    "Vrf",              "TxMsgAck",         "BuildBlockBroadcastMsg",
+    "BuildBlockBroadcastMsgAck", "ContractTxMsgReq", "ContractPackagerMsg",
+};
+
+// new_message returns an empty generated message of the class registered under |name|.
+std::unique_ptr<Message> new_message(const std::string& name) {
+    const Descriptor* d = DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+    if (d == nullptr) {
+        ADD_FAILURE() << "not registered: " << name;
+        return nullptr;
+    }
+    return std::unique_ptr<Message>(MessageFactory::generated_factory()->GetPrototype(d)->New());
+}
+
+// LogCapture collects what the protobuf runtime logs while it lives.
+std::string* g_protobuf_log = nullptr;
+
+void capture_protobuf_log(google::protobuf::LogLevel /*level*/, const char* /*file*/, int /*line*/,
+                          const std::string& message) {
+    if (g_protobuf_log != nullptr) {
+        *g_protobuf_log += message + "\n";
+    }
+}
+
+class LogCapture {
+  public:
+    LogCapture() : m_old(google::protobuf::SetLogHandler(&capture_protobuf_log)) {
+        g_protobuf_log = &m_text;
+    }
+    ~LogCapture() {
+        google::protobuf::SetLogHandler(m_old);
+        g_protobuf_log = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const std::string& text() const { return m_text; }
+
+  private:
+    std::string m_text;
+    google::protobuf::LogHandler* m_old;
+};
+
+std::string to_json(const Message& m) {
+    std::string out;
+    EXPECT_TRUE(google::protobuf::util::MessageToJsonString(m, &out).ok());
+    return out;
+}
+
+}  // namespace
+
+TEST(NodeMsgSchema, AllThreeFilesAndFifteenMessagesAreRegistered) {
+    const struct {
+        const char* file;
+        std::vector<const char*> messages;
+    } files[] = {
+        {"sign.proto", {"CSign"}},
+        {"transaction.proto", {"CTxPrevOutput", "CTxInput", "CTxOutput", "CTxUtxo", "CTransaction"}},
+        {"zq_protomsg.proto",
+         std::vector<const char*>(std::begin(kNodeMessages), std::end(kNodeMessages))},
+    };
+    const DescriptorPool* pool = DescriptorPool::generated_pool();
+    int total = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const FileDescriptor* fd = pool->FindFileByName(f.file);
+        ASSERT_NE(fd, nullptr);
+        ASSERT_EQ(fd->message_type_count(), static_cast<int>(f.messages.size()));
+        for (size_t i = 0; i < f.messages.size(); ++i) {
+            const Descriptor* d = pool->FindMessageTypeByName(f.messages[i]);
+            ASSERT_NE(d, nullptr) << f.messages[i];
+            EXPECT_EQ(d, fd->message_type(static_cast<int>(i)));  // declared in this order
+            const Message* proto = MessageFactory::generated_factory()->GetPrototype(d);
+            ASSERT_NE(proto, nullptr);
+            EXPECT_EQ(proto->GetDescriptor(), d);
+            EXPECT_EQ(proto->ByteSizeLong(), 0u);
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, 15);
+    // The generated classes' default instances are the factory's prototypes.
+    EXPECT_EQ(MessageFactory::generated_factory()->GetPrototype(Vrf::descriptor()),
+              &Vrf::default_instance());
+    EXPECT_EQ(MessageFactory::generated_factory()->GetPrototype(CSign::descriptor()),
+              &CSign::default_instance());
+}
+
+TEST(NodeMsgSchema, FileDescriptorIs913BytesAndImportsSignProto) {
+    const FileDescriptor* fd = DescriptorPool::generated_pool()->FindFileByName("zq_protomsg.proto");
+    ASSERT_NE(fd, nullptr);
+    EXPECT_EQ(fd->syntax(), FileDescriptor::SYNTAX_PROTO3);
+    EXPECT_EQ(fd->package(), "");
+    ASSERT_EQ(fd->dependency_count(), 1);
+    EXPECT_EQ(fd->dependency(0)->name(), "sign.proto");
+    EXPECT_EQ(fd->dependency(0), CSign::descriptor()->file());
+
+    // What the pool holds re-serializes to exactly the descriptor embedded in the generated code.
+    google::protobuf::FileDescriptorProto proto;
+    fd->CopyTo(&proto);
+    const std::string serialized = proto.SerializeAsString();
+    EXPECT_EQ(serialized.size(), 913u);
+    EXPECT_EQ(descriptor_table_zq_5fprotomsg_2eproto.size, 913);
+    EXPECT_EQ(Bytes(serialized), Bytes(std::string(descriptor_table_zq_5fprotomsg_2eproto.descriptor,
+                                                   descriptor_table_zq_5fprotomsg_2eproto.size)));
+    EXPECT_EQ(descriptor_table_zq_5fprotomsg_2eproto.num_messages, 9);
+    EXPECT_STREQ(descriptor_table_zq_5fprotomsg_2eproto.filename, "zq_protomsg.proto");
+}
+
+TEST(NodeMsgSchema, FieldsAreDeclaredAsTheWireTableGivesThem) {
+    // number, type, name; "repeated" in front of lists; message types by name.
+    const struct {
+        const char* message;
+        const char* fields;
+    } want[] = {
+        {"SignNodeMsg", "1 string id|2 bytes sign|3 bytes pub"},
+        {"TxMsgInfo", "1 uint32 type|2 bytes tx|3 uint64 height|4 repeated string contractStorageList"},
+        {"TxMsgReq",
+         "1 string version|2 TxMsgInfo txMsgInfo|3 Vrf vrfInfo|4 Vrf txvrfInfo|"
+         "5 repeated SignNodeMsg signNodeMsg|6 repeated string prevBlkHashs"},
+        {"Vrf", "1 string data|2 CSign Vrfsign"},
+        {"TxMsgAck", "1 string version|2 int32 code|3 string message|4 bytes tx"},
+        {"BuildBlockBroadcastMsg",
+         "1 string version|2 string id|3 bytes blockRaw|4 Vrf vrfInfo|5 int32 flag|6 int32 type|"
+         "7 repeated string castAddrs"},
+        {"BuildBlockBroadcastMsgAck", "1 string version|2 string id|3 string success|4 string blockhash"},
+        {"ContractTxMsgReq",
+         "1 string version|2 TxMsgReq txMsgReq|3 repeated string contractDependentAddress"},
+        {"ContractPackagerMsg",
+         "1 string version|2 CSign sign|3 repeated TxMsgReq txMsgReq|4 Vrf vrfInfo"},
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.message);
+        const Descriptor* d = DescriptorPool::generated_pool()->FindMessageTypeByName(w.message);
+        ASSERT_NE(d, nullptr);
+        std::string got;
+        for (int i = 0; i < d->field_count(); ++i) {
+            const FieldDescriptor* f = d->field(i);
+            if (i > 0) {
+                got += "|";
+            }
+            got += std::to_string(f->number()) + " ";
+            if (f->is_repeated()) {
+                got += "repeated ";
+            }
+            got += f->type() == FieldDescriptor::TYPE_MESSAGE ? f->message_type()->full_name()
+                                                              : std::string(f->type_name());
+            got += " " + f->name();
+            EXPECT_EQ(f->json_name(), f->name());
+            EXPECT_FALSE(f->has_presence() && f->type() != FieldDescriptor::TYPE_MESSAGE);
+        }
+        EXPECT_EQ(got, w.fields);
+    }
+}
+
+TEST(NodeMsgWire, EncodesByteForByte) {
+    const struct {
+        const char* what;
+        std::function<std::string()> encode;
+        const char* want_hex;
+    } cases[] = {
+        {"SignNodeMsg id ab",
+         [] {
+             SignNodeMsg m;
+             m.set_id("ab");
+             return m.SerializeAsString();
+         },
+         "0a026162"},
+        {"TxMsgAck code -1 takes ten bytes",
+         [] {
+             TxMsgAck m;
+             m.set_code(-1);
+             return m.SerializeAsString();
+         },
+         "10ffffffffffffffffff01"},
+        {"BuildBlockBroadcastMsg negative flag and type",
+         [] {
+             BuildBlockBroadcastMsg m;
+             m.set_flag(-2);
+             m.set_type(INT32_MIN);
+             return m.SerializeAsString();
+         },
+         "28feffffffffffffffff01"
+         "3080808080f8ffffffff01"},
+        {"TxMsgReq with vrfInfo present but empty",
+         [] {
+             TxMsgReq m;
+             m.mutable_vrfinfo();
+             return m.SerializeAsString();
+         },
+         "1a00"},
+        {"TxMsgReq with vrfInfo absent",
+         [] {
+             TxMsgReq m;
+             m.vrfinfo();  // reading does not make it present
+             return m.SerializeAsString();
+         },
+         ""},
+        {"TxMsgInfo with one empty contractStorageList entry",
+         [] {
+             TxMsgInfo m;
+             m.add_contractstoragelist("");
+             return m.SerializeAsString();
+         },
+         "2200"},
+        {"TxMsgInfo numbers",
+         [] {
+             TxMsgInfo m;
+             m.set_type(0xffffffffu);
+             m.set_height(UINT64_MAX);
+             return m.SerializeAsString();
+         },
+         "08ffffffff0f"
+         "18ffffffffffffffffff01"},
+        {"Vrf with an empty Vrfsign",
+         [] {
+             Vrf m;
+             m.mutable_vrfsign();
+             return m.SerializeAsString();
+         },
+         "1200"},
+        {"Vrf with data and a signature",
+         [] {
+             Vrf m;
+             m.set_data("d");
+             m.mutable_vrfsign()->set_sign("\x01\x02\x03");
+             return m.SerializeAsString();
+         },
+         "0a0164"
+         "1205"
+         "0a03010203"},
+        {"TxMsgReq fields in number order whatever the order they were set in",
+         [] {
+             TxMsgReq m;
+             m.add_prevblkhashs("h");
+             m.add_signnodemsg()->set_id("a");
+             m.mutable_txvrfinfo();
+             m.mutable_txmsginfo()->set_height(5);
+             m.set_version("1");
+             return m.SerializeAsString();
+         },
+         "0a0131"
+         "12021805"
+         "2200"
+         "2a030a0161"
+         "320168"},
+        {"ContractPackagerMsg with empty sign, two requests and vrfInfo",
+         [] {
+             ContractPackagerMsg m;
+             m.mutable_vrfinfo();
+             m.add_txmsgreq();
+             m.add_txmsgreq()->set_version("v");
+             m.mutable_sign();
+             return m.SerializeAsString();
+         },
+         "1200"
+         "1a00"
+         "1a030a0176"
+         "2200"},
+        {"ContractTxMsgReq",
+         [] {
+             ContractTxMsgReq m;
+             m.set_version("1");
+             m.mutable_txmsgreq();
+             m.add_contractdependentaddress("a");
+             m.add_contractdependentaddress("");
+             return m.SerializeAsString();
+         },
+         "0a0131"
+         "1200"
+         "1a0161"
+         "1a00"},
+        {"BuildBlockBroadcastMsgAck success is text",
+         [] {
+             BuildBlockBroadcastMsgAck m;
+             m.set_success("true");
+             m.set_blockhash("h");
+             return m.SerializeAsString();
+         },
+         "1a0474727565"
+         "220168"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Bytes(c.encode()), Bytes(from_hex(c.want_hex)));
+    }
+}
+
+TEST(NodeMsgWire, EmptyMessagesEncodeAsNothingAndDecodeFromNothing) {
+    for (const char* name : kNodeMessages) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Message> m = new_message(name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->SerializeAsString(), "");
+        EXPECT_EQ(to_json(*m), "{}");
+        ASSERT_TRUE(m->ParseFromString(""));
+        EXPECT_EQ(m->ByteSizeLong(), 0u);
+    }
+}
+
+TEST(NodeMsgWire, UnknownRecordsAreKeptAndWrittenBackAfterTheKnownFields) {
+    SignNodeMsg m;
+    ASSERT_TRUE(m.ParseFromString(from_hex("48050a0161")));
+    EXPECT_EQ(m.id(), "a");
+    const auto& unknown = m.GetReflection()->GetUnknownFields(m);
+    ASSERT_EQ(unknown.field_count(), 1);
+    EXPECT_EQ(unknown.field(0).number(), 9);
+    EXPECT_EQ(unknown.field(0).type(), google::protobuf::UnknownField::TYPE_VARINT);
+    EXPECT_EQ(unknown.field(0).varint(), 5u);
+    EXPECT_EQ(Bytes(m.SerializeAsString()), Bytes(from_hex("0a01614805")));
+
+    // A known number with the wrong wire type is an unknown record too.
+    SignNodeMsg wrong_type;
+    ASSERT_TRUE(wrong_type.ParseFromString(from_hex("0805")));
+    EXPECT_EQ(wrong_type.id(), "");
+    EXPECT_EQ(wrong_type.GetReflection()->GetUnknownFields(wrong_type).field_count(), 1);
+    EXPECT_EQ(Bytes(wrong_type.SerializeAsString()), Bytes(from_hex("0805")));
+
+    // Unknown records survive a copy and a merge, but are not rendered as JSON.
+    SignNodeMsg copy(m);
+    EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(from_hex("0a01614805")));
+    SignNodeMsg merged;
+    merged.set_id("z");
+    merged.MergeFrom(wrong_type);
+    EXPECT_EQ(Bytes(merged.SerializeAsString()), Bytes(from_hex("0a017a0805")));
+    EXPECT_EQ(to_json(m), "{\"id\":\"a\"}");
+
+    // Unknown records inside a sub-message stay with the sub-message.
+    Vrf vrf;
+    ASSERT_TRUE(vrf.ParseFromString(from_hex("1202" "3001")));
+    EXPECT_TRUE(vrf.has_vrfsign());
+    EXPECT_EQ(Bytes(vrf.SerializeAsString()), Bytes(from_hex("12023001")));
+}
+
+TEST(NodeMsgWire, StringFieldsRefuseInvalidUtf8BytesFieldsDoNot) {
+    SignNodeMsg m;
+    {
+        LogCapture log;
+        EXPECT_FALSE(m.ParseFromString(from_hex("0a01ff")));
+    }
+    SignNodeMsg b;
+    ASSERT_TRUE(b.ParseFromString(from_hex("1201ff")));
+    EXPECT_EQ(Bytes(b.sign()), Bytes("\xff"));
+    ASSERT_TRUE(b.ParseFromString(from_hex("1a01ff")));
+    EXPECT_EQ(Bytes(b.pub()), Bytes("\xff"));
+    // Valid multi-byte UTF-8 is fine.
+    ASSERT_TRUE(m.ParseFromString(from_hex("0a02c3a9")));
+    EXPECT_EQ(m.id(), "\xc3\xa9");
+}
+
+TEST(NodeMsgWire, EveryStringFieldIsCheckedUnderItsName) {
+    const std::set<std::string> kCheckNames = {
+        "SignNodeMsg.id",
+        "TxMsgInfo.contractStorageList",
+        "TxMsgReq.version",
+        "TxMsgReq.prevBlkHashs",
+        "Vrf.data",
+        "TxMsgAck.version",
+        "TxMsgAck.message",
+        "BuildBlockBroadcastMsg.version",
+        "BuildBlockBroadcastMsg.id",
+        "BuildBlockBroadcastMsg.castAddrs",
+        "BuildBlockBroadcastMsgAck.version",
+        "BuildBlockBroadcastMsgAck.id",
+        "BuildBlockBroadcastMsgAck.success",
+        "BuildBlockBroadcastMsgAck.blockhash",
+        "ContractTxMsgReq.version",
+        "ContractTxMsgReq.contractDependentAddress",
+        "ContractPackagerMsg.version",
+    };
+    ASSERT_EQ(kCheckNames.size(), 17u);
+
+    // Exactly these fields are strings; every other scalar field of the file is bytes or a number.
+    std::set<std::string> found;
+    const FileDescriptor* fd = DescriptorPool::generated_pool()->FindFileByName("zq_protomsg.proto");
+    ASSERT_NE(fd, nullptr);
+    for (int i = 0; i < fd->message_type_count(); ++i) {
+        const Descriptor* d = fd->message_type(i);
+        for (int j = 0; j < d->field_count(); ++j) {
+            if (d->field(j)->type() == FieldDescriptor::TYPE_STRING) {
+                found.insert(d->name() + "." + d->field(j)->name());
+            }
+        }
+    }
+    EXPECT_EQ(found, kCheckNames);
+
+    for (const std::string& check : kCheckNames) {
+        SCOPED_TRACE(check);
+        const std::string message = check.substr(0, check.find('.'));
+        const std::string field = check.substr(check.find('.') + 1);
+        std::unique_ptr<Message> m = new_message(message);
+        ASSERT_NE(m, nullptr);
+        const FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(field);
+        ASSERT_NE(f, nullptr);
+        const std::string record = std::string(1, static_cast<char>(f->number() << 3 | 2)) + "\x01\xff";
+
+        // Parsing fails and the runtime names the field.
+        {
+            LogCapture log;
+            EXPECT_FALSE(m->ParseFromString(record));
+            EXPECT_NE(log.text().find("'" + check + "'"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("parsing"), std::string::npos) << log.text();
+        }
+
+        // Serializing reports the field too, but still writes the bytes unchanged.
+        std::unique_ptr<Message> s = new_message(message);
+        if (f->is_repeated()) {
+            s->GetReflection()->AddString(s.get(), f, "\xff");
+        } else {
+            s->GetReflection()->SetString(s.get(), f, "\xff");
+        }
+        LogCapture log;
+        EXPECT_EQ(Bytes(s->SerializeAsString()), Bytes(record));
+        EXPECT_NE(log.text().find("'" + check + "'"), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("serializing"), std::string::npos) << log.text();
+    }
+}
+
+TEST(NodeMsgWire, LaterRecordsReplaceScalarsAppendListsAndMergeSubMessages) {
+    // Two vrfInfo records: data comes from the second when it carries one, else from the first;
+    // the Vrfsign of the first stays.
+    const struct {
+        const char* wire_hex;
+        const char* want_data;
+        bool want_vrfsign;
+    } cases[] = {
+        {"22030a0161" "2200", "a", false},
+        {"22030a0161" "22030a0162", "b", false},
+        {"22080a0161" "12030a0101" "22030a0162", "b", true},
+        {"2200" "22030a0162", "b", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wire_hex);
+        BuildBlockBroadcastMsg m;
+        ASSERT_TRUE(m.ParseFromString(from_hex(c.wire_hex)));
+        ASSERT_TRUE(m.has_vrfinfo());
+        EXPECT_EQ(m.vrfinfo().data(), c.want_data);
+        EXPECT_EQ(m.vrfinfo().has_vrfsign(), c.want_vrfsign);
+        if (c.want_vrfsign) {
+            EXPECT_EQ(Bytes(m.vrfinfo().vrfsign().sign()), Bytes(from_hex("01")));
+        }
+    }
+
+    TxMsgAck ack;
+    ASSERT_TRUE(ack.ParseFromString(from_hex("1001" "0a0131" "1002" "0a0132")));
+    EXPECT_EQ(ack.code(), 2);
+    EXPECT_EQ(ack.version(), "2");
+
+    BuildBlockBroadcastMsg list;
+    ASSERT_TRUE(list.ParseFromString(from_hex("3a0161" "3a00" "3a0162")));
+    ASSERT_EQ(list.castaddrs_size(), 3);
+    EXPECT_EQ(list.castaddrs(0), "a");
+    EXPECT_EQ(list.castaddrs(1), "");
+    EXPECT_EQ(list.castaddrs(2), "b");
+
+    // A five-byte varint for an int32 keeps the low 32 bits.
+    TxMsgAck wide;
+    ASSERT_TRUE(wide.ParseFromString(from_hex("10ffffffff0f")));
+    EXPECT_EQ(wide.code(), -1);
+}
+
+TEST(NodeMsgWire, MalformedInputFailsToParse) {
+    const char* cases[] = {
+        "10",            // tag without its varint
+        "10ff",          // varint cut short
+        "0a0561",        // length past the end
+        "2a050a0161",    // sub-message length past the end
+        "0b",            // start-group record that never ends
+        "10ffffffffffffffffffff01",  // varint of eleven bytes
+        "0a",            // length missing
+    };
+    for (const char* hex : cases) {
+        SCOPED_TRACE(hex);
+        TxMsgReq m;
+        EXPECT_FALSE(m.ParseFromString(from_hex(hex)));
+    }
+}
+
+TEST(NodeMsgWire, MergeCopyAndClear) {
+    TxMsgReq a;
+    a.set_version("1");
+    a.add_prevblkhashs("x");
+    a.mutable_txmsginfo()->set_type(3);
+    TxMsgReq b;
+    b.add_prevblkhashs("y");
+    b.mutable_vrfinfo();
+    b.mutable_txmsginfo()->set_height(9);
+
+    a.MergeFrom(b);
+    EXPECT_EQ(a.version(), "1");  // an empty source string does not overwrite
+    ASSERT_EQ(a.prevblkhashs_size(), 2);
+    EXPECT_EQ(a.prevblkhashs(1), "y");
+    EXPECT_TRUE(a.has_vrfinfo());  // an empty present sub-message arrives present
+    EXPECT_EQ(a.txmsginfo().type(), 3u);
+    EXPECT_EQ(a.txmsginfo().height(), 9u);
+
+    TxMsgReq copy(a);
+    EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(a.SerializeAsString()));
+    copy.CopyFrom(copy);  // onto itself: nothing happens
+    EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(a.SerializeAsString()));
+
+    copy.Clear();
+    EXPECT_FALSE(copy.has_vrfinfo());
+    EXPECT_FALSE(copy.has_txmsginfo());
+    EXPECT_EQ(copy.SerializeAsString(), "");
+    EXPECT_TRUE(a.has_vrfinfo());  // the copy was independent
+
+    Vrf v;
+    v.mutable_vrfsign()->set_pub("p");
+    v.clear_vrfsign();
+    EXPECT_FALSE(v.has_vrfsign());
+    ContractPackagerMsg p;
+    p.mutable_sign();
+    p.clear_sign();
+    EXPECT_EQ(p.SerializeAsString(), "");
+}
+
+TEST(NodeMsgJson, RendersDeclaredNamesAndSixtyFourBitNumbersAsStrings) {
+    Vrf vrf;
+    vrf.set_data("d");
+    vrf.mutable_vrfsign()->set_sign("\x01\x02\x03");
+    EXPECT_EQ(to_json(vrf), "{\"data\":\"d\",\"Vrfsign\":{\"sign\":\"AQID\"}}");
+    Vrf empty_sign;
+    empty_sign.mutable_vrfsign();
+    EXPECT_EQ(to_json(empty_sign), "{\"Vrfsign\":{}}");
+
+    TxMsgInfo info;
+    info.set_type(7);
+    info.set_height(5);
+    info.add_contractstoragelist("");
+    EXPECT_EQ(to_json(info), "{\"type\":7,\"height\":\"5\",\"contractStorageList\":[\"\"]}");
+
+    TxMsgAck ack;
+    ack.set_code(-1);
+    ack.set_tx("\xff");
+    EXPECT_EQ(to_json(ack), "{\"code\":-1,\"tx\":\"/w==\"}");
+
+    TxMsgReq req;
+    req.mutable_vrfinfo();
+    req.add_signnodemsg()->set_id("n");
+    EXPECT_EQ(to_json(req), "{\"vrfInfo\":{},\"signNodeMsg\":[{\"id\":\"n\"}]}");
+}
+
+TEST(NodeMsgJson, ReadsDeclaredNamesOnly) {
+    using google::protobuf::util::JsonStringToMessage;
+    Vrf vrf;
+    ASSERT_TRUE(JsonStringToMessage("{\"Vrfsign\":{}}", &vrf).ok());
+    EXPECT_TRUE(vrf.has_vrfsign());
+    Vrf lower;
+    EXPECT_FALSE(JsonStringToMessage("{\"vrfsign\":{}}", &lower).ok());
+    Vrf null_sign;
+    ASSERT_TRUE(JsonStringToMessage("{\"Vrfsign\":null}", &null_sign).ok());
+    EXPECT_FALSE(null_sign.has_vrfsign());
+
+    for (const char* text : {"{\"height\":\"5\"}", "{\"height\":5}"}) {
+        TxMsgInfo info;
+        ASSERT_TRUE(JsonStringToMessage(text, &info).ok()) << text;
+        EXPECT_EQ(info.height(), 5u);
+    }
+    TxMsgInfo info;
+    EXPECT_FALSE(JsonStringToMessage("{\"foo\":1}", &info).ok());
+    EXPECT_FALSE(JsonStringToMessage("{\"type\":-1}", &info).ok());
+    TxMsgAck ack;
+    EXPECT_FALSE(JsonStringToMessage("{\"code\":2147483648}", &ack).ok());
+}
+
+TEST(NodeMsgConcurrency, FirstReflectionUseFromManyThreadsBuildsTheDescriptorsOnce) {
+    // ctest runs each test in its own process, so this is the first use of the file's reflection
+    // data there: the threads race to build it under the file's once-flag.
+    std::vector<std::thread> threads;
+    std::vector<std::string> out(8);
+    std::vector<const Descriptor*> descriptors(8);
+    for (size_t i = 0; i < out.size(); ++i) {
+        threads.emplace_back([i, &out, &descriptors] {
+            ContractPackagerMsg m;
+            m.mutable_vrfinfo()->mutable_vrfsign()->set_sign("\x01\x02\x03");
+            m.add_txmsgreq()->mutable_txmsginfo()->set_height(5);
+            descriptors[i] = m.GetDescriptor();
+            google::protobuf::util::MessageToJsonString(m, &out[i]);
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(descriptors[i], ContractPackagerMsg::descriptor());
+        EXPECT_EQ(out[i], "{\"txMsgReq\":[{\"txMsgInfo\":{\"height\":\"5\"}}],"
+                          "\"vrfInfo\":{\"Vrfsign\":{\"sign\":\"AQID\"}}}");
+    }
+}

@@ -1,0 +1,457 @@
+// JSON-RPC records: the golden cases in tests/data/rpc/<record>.json, round trips of every record,
+// the writer's UTF-8 failure, deeply nested input and concurrent use.
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "envelop/new_tx.h"
+#include "test_util.h"
+
+namespace {
+
+using nlohmann::json;
+using testutil::CaptureStdout;
+using testutil::error_line;
+using testutil::strip_log_paths;
+
+// ---------------------------------------------------------------------------------------------
+// Golden cases. Each file holds {"record": name, "cases": [...]}; a case reads "prior" (if any) and
+// then "input" into one new record, and fixes the status text, the error lines written by that
+// second read (frame paths stripped) and what the record then writes.
+
+struct CaseResult {
+    std::string status;
+    std::string log;
+    std::string output;
+};
+
+template <typename R>
+CaseResult run_case(const json& c) {
+    R rec;
+    if (c.contains("prior")) {
+        CaptureStdout quiet;
+        rec._paseFromJson(c["prior"].get<std::string>());
+    }
+    CaseResult r;
+    {
+        CaptureStdout cap;
+        r.status = rec._paseFromJson(c["input"].get<std::string>());
+        r.log = strip_log_paths(cap.text());
+    }
+    r.output = rec._paseToString();
+    return r;
+}
+
+using CaseRunner = std::function<CaseResult(const json&)>;
+
+const std::map<std::string, CaseRunner>& runners() {
+    static const std::map<std::string, CaseRunner> kRunners = {
+        {"deploy_contract_req", run_case<deploy_contract_req>},
+        {"call_contract_req", run_case<call_contract_req>},
+        {"tx_req", run_case<tx_req>},
+        {"confirm_transaction_req", run_case<confirm_transaction_req>},
+        {"confirm_transaction_ack", run_case<confirm_transaction_ack>},
+        {"get_tx_info_req", run_case<get_tx_info_req>},
+        {"get_tx_info_ack", run_case<get_tx_info_ack>},
+        {"rpcAck", run_case<rpcAck>},
+        {"txAck", run_case<txAck>},
+        {"contractAck", run_case<contractAck>},
+    };
+    return kRunners;
+}
+
+TEST(RpcRecords, GoldenFiles) {
+    const std::filesystem::path dir = std::filesystem::path(SDK_TEST_DATA_DIR) / "rpc";
+    std::set<std::string> seen;
+    int cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        const std::string rel = "rpc/" + entry.path().filename().string();
+        const json file = json::parse(testutil::read_data_file(rel));
+        const std::string record = file.at("record").get<std::string>();
+        ASSERT_EQ(record, entry.path().stem().string()) << rel;
+        auto it = runners().find(record);
+        ASSERT_NE(it, runners().end()) << "no runner for " << rel;
+        seen.insert(record);
+        for (const json& c : file.at("cases")) {
+            // Keys the walker does not know point at a typo in the data file.
+            for (const auto& kv : c.items()) {
+                static const std::set<std::string> kKnown = {"name", "prior", "input", "status", "log", "output"};
+                ASSERT_TRUE(kKnown.count(kv.key())) << rel << ": unknown key " << kv.key();
+            }
+            SCOPED_TRACE(record + ": " + c.at("name").get<std::string>());
+            const CaseResult r = it->second(c);
+            std::string want_log;
+            for (const json& line : c.at("log")) {
+                want_log += error_line(line.get<std::string>());
+            }
+            EXPECT_EQ(r.status, c.at("status").get<std::string>());
+            EXPECT_EQ(r.log, want_log);
+            EXPECT_EQ(r.output, c.at("output").get<std::string>());
+            ++cases;
+        }
+    }
+    EXPECT_EQ(seen.size(), runners().size()) << "a record has no golden file";
+    EXPECT_GT(cases, 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips: what a writer writes, a new record of the same type reads back to "OK" with equal
+// members. code and message are never read, so a reply reads them back empty.
+
+auto members(const deploy_contract_req& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.addr, r.nContractType, r.info, r.contract, r.data, r.pubstr,
+                    r.isFindUtxo, r.txInfo);
+}
+auto members(const call_contract_req& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.addr, r.deployer, r.deployutxo, r.args, r.pubstr, r.tip, r.money,
+                    r.istochain, r.contractAddress, r.isFindUtxo, r.txInfo);
+}
+auto members(const tx_req& r) { return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.toAddr, r.isFindUtxo, r.txInfo); }
+auto members(const confirm_transaction_req& r) { return std::tie(r.id, r.method, r.jsonrpc, r.txhash, r.height); }
+auto members(const confirm_transaction_ack& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.txhash, r.percent, r.sendsize, r.receivedsize, r.tx);
+}
+auto members(const get_tx_info_req& r) { return std::tie(r.id, r.method, r.jsonrpc, r.txhash); }
+auto members(const get_tx_info_ack& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.tx, r.blockheight, r.blockhash);
+}
+auto members(const rpcAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.txHash); }
+auto members(const txAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.txJson, r.height, r.vrfJson, r.txType, r.time, r.gas);
+}
+auto members(const contractAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.contractJs, r.txJson);
+}
+
+template <typename R, typename = void>
+struct HasCode : std::false_type {};
+template <typename R>
+struct HasCode<R, std::void_t<decltype(&R::code)>> : std::true_type {};
+
+template <typename R>
+void clear_reply_members(R& r) {
+    if constexpr (HasCode<R>::value) {
+        r.code.clear();
+        r.message.clear();
+    }
+}
+
+// Texts that exercise the escaper: quotes, backslash, control bytes, DEL, non-ASCII, embedded JSON.
+const std::vector<std::string> kTexts = {
+    "",
+    "plain",
+    "quote \" backslash \\ slash /",
+    "ctl \x01\x08\x09\x0a\x0c\x0d\x1f\x7f end",
+    "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",
+    "{\"utxo\":{\"owner\":[\"o\"]}}",
+    std::string("nul\0inside", 10),
+};
+
+template <typename R>
+void fill_header(R& r, int v) {
+    r.id = kTexts[(v + 1) % kTexts.size()];
+    r.method = kTexts[(v + 2) % kTexts.size()];
+    r.jsonrpc = kTexts[(v + 3) % kTexts.size()];
+    if constexpr (HasCode<R>::value) {
+        r.code = "0";
+        r.message = "ok";
+    }
+}
+
+struct RoundTrip {
+    const char* record;
+    std::function<void(int variant)> check;
+};
+
+template <typename R>
+RoundTrip round_trip(const char* name, std::function<void(R&, int)> fill) {
+    return {name, [fill](int v) {
+                R a;
+                fill_header(a, v);
+                fill(a, v);
+                const std::string text = a._paseToString();
+                R b;
+                CaptureStdout cap;  // tx_req logs nothing either: every entry carries both keys
+                ASSERT_EQ(b._paseFromJson(text), "OK") << text;
+                EXPECT_EQ(cap.text(), "") << text;
+                R want = a;
+                clear_reply_members(want);
+                EXPECT_TRUE(members(b) == members(want)) << text;
+                EXPECT_EQ(b._paseToString(), want._paseToString());
+            }};
+}
+
+std::string t(int v, int k) { return kTexts[(v * 7 + k) % kTexts.size()]; }
+
+TEST(RpcRecords, RoundTripEveryRecord) {
+    const std::vector<RoundTrip> table = {
+        round_trip<deploy_contract_req>("deploy_contract_req",
+                                        [](deploy_contract_req& r, int v) {
+                                            r.addr = t(v, 1), r.nContractType = t(v, 2), r.info = t(v, 3);
+                                            r.contract = t(v, 4), r.data = t(v, 5), r.pubstr = t(v, 6);
+                                            r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 7);
+                                        }),
+        round_trip<call_contract_req>("call_contract_req",
+                                      [](call_contract_req& r, int v) {
+                                          r.addr = t(v, 1), r.deployer = t(v, 2), r.deployutxo = t(v, 3);
+                                          r.args = t(v, 4), r.pubstr = t(v, 5), r.tip = t(v, 6), r.money = t(v, 7);
+                                          r.istochain = t(v, 8), r.contractAddress = t(v, 9);
+                                          r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 10);
+                                      }),
+        round_trip<tx_req>("tx_req",
+                           [](tx_req& r, int v) {
+                               for (int i = 0; i < v % 4; ++i) {
+                                   r.fromAddr.push_back(t(v, i));
+                                   r.toAddr[t(v, i + 3)] = t(v, i + 5);
+                               }
+                               r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
+                           }),
+        round_trip<confirm_transaction_req>("confirm_transaction_req",
+                                            [](confirm_transaction_req& r, int v) {
+                                                r.txhash = t(v, 1), r.height = t(v, 2);
+                                            }),
+        round_trip<confirm_transaction_ack>("confirm_transaction_ack",
+                                            [](confirm_transaction_ack& r, int v) {
+                                                r.txhash = t(v, 1), r.percent = t(v, 2), r.sendsize = t(v, 3);
+                                                r.receivedsize = t(v, 4), r.tx = t(v, 5);
+                                            }),
+        round_trip<get_tx_info_req>("get_tx_info_req", [](get_tx_info_req& r, int v) { r.txhash = t(v, 1); }),
+        round_trip<get_tx_info_ack>("get_tx_info_ack",
+                                    [](get_tx_info_ack& r, int v) {
+                                        const std::uint64_t heights[] = {0, 1, 12, 1ull << 53, (1ull << 63) + 1,
+                                                                         std::numeric_limits<std::uint64_t>::max()};
+                                        r.tx = t(v, 1), r.blockhash = t(v, 2), r.blockheight = heights[v % 6];
+                                    }),
+        round_trip<rpcAck>("rpcAck", [](rpcAck& r, int v) { r.txHash = t(v, 1); }),
+        round_trip<txAck>("txAck",
+                          [](txAck& r, int v) {
+                              r.txJson = t(v, 1), r.height = t(v, 2), r.vrfJson = t(v, 3);
+                              r.txType = t(v, 4), r.time = t(v, 5), r.gas = t(v, 6);
+                          }),
+        round_trip<contractAck>("contractAck",
+                                [](contractAck& r, int v) { r.contractJs = t(v, 1), r.txJson = t(v, 2); }),
+    };
+    EXPECT_EQ(table.size(), runners().size());
+    for (const RoundTrip& rt : table) {
+        for (int v = 0; v < 12; ++v) {
+            SCOPED_TRACE(std::string(rt.record) + " variant " + std::to_string(v));
+            rt.check(v);
+        }
+    }
+}
+
+// A new record's flags and numbers start false and 0, and a record can be written without a read.
+TEST(RpcRecords, NewRecordsStartEmpty) {
+    get_tx_info_ack ack;
+    EXPECT_EQ(ack.blockheight, 0u);
+    EXPECT_EQ(ack._paseToString(),
+              R"({"id":"","jsonrpc":"","method":"","result":{"blockhash":"","blockheight":0,"code":"","message":"","tx":""}})");
+    deploy_contract_req d;
+    call_contract_req c;
+    tx_req tx;
+    EXPECT_FALSE(d.isFindUtxo);
+    EXPECT_FALSE(c.isFindUtxo);
+    EXPECT_FALSE(tx.isFindUtxo);
+    EXPECT_TRUE(tx.fromAddr.empty());
+    EXPECT_TRUE(tx.toAddr.empty());
+}
+
+TEST(RpcRecords, WriteExactTexts) {
+    get_tx_info_req g;
+    g.id = "7", g.method = "m", g.jsonrpc = "2.0", g.txhash = "ab";
+    EXPECT_EQ(g._paseToString(), R"({"id":"7","jsonrpc":"2.0","method":"m","params":{"txhash":"ab"}})");
+
+    rpcAck r;
+    r.id = "1", r.method = "m", r.jsonrpc = "2.0", r.code = "0", r.message = "ok", r.txHash = "h";
+    EXPECT_EQ(r._paseToString(), R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"ok","txHash":"h"}})");
+
+    tx_req tx;
+    tx.id = "1", tx.method = "m", tx.jsonrpc = "2.0", tx.fromAddr = {"a"}, tx.toAddr = {{"x", "5"}};
+    tx.isFindUtxo = false, tx.txInfo = "t";
+    EXPECT_EQ(tx._paseToString(),
+              R"({"id":"1","jsonrpc":"2.0","method":"m","params":{"fromAddr":["a"],"isFindUtxo":false,"toAddr":[{"addr":"x","value":"5"}],"txInfo":"t"}})");
+    tx.toAddr.clear();
+    tx.fromAddr.clear();
+    EXPECT_EQ(tx._paseToString(),
+              R"({"id":"1","jsonrpc":"2.0","method":"m","params":{"fromAddr":[],"isFindUtxo":false,"toAddr":null,"txInfo":"t"}})");
+
+    get_tx_info_ack big;
+    big.blockheight = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_NE(big._paseToString().find(R"("blockheight":18446744073709551615,)"), std::string::npos);
+
+    // A NUL byte inside a member is a control character like any other.
+    get_tx_info_req n;
+    n.txhash = std::string("a\0b", 3);
+    EXPECT_EQ(n._paseToString(), R"({"id":"","jsonrpc":"","method":"","params":{"txhash":"a\u0000b"}})");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A text member that is not valid UTF-8: the writer throws type_error 316 to the caller, logs
+// nothing and leaves the record as it was.
+
+TEST(RpcRecords, WriterThrowsOnInvalidUtf8) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> write;
+        const char* prefix;
+    };
+    txAck ack;
+    ack.txJson = "ok";
+    ack.gas = "\xff";
+    confirm_transaction_ack cut;
+    cut.code = "a\xc3";  // a two-byte sequence cut off at the end
+    tx_req key_bad;
+    key_bad.toAddr["\xfe"] = "v";
+    tx_req list_bad;
+    list_bad.fromAddr = {"ok", "\x80"};
+    get_tx_info_req header_bad;
+    header_bad.id = "\xc3\x28";
+    const std::vector<Case> cases = {
+        {"txAck gas 0xFF", [&] { return ack._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF"},
+        {"truncated sequence in code", [&] { return cut._paseToString(); },
+         "[json.exception.type_error.316] incomplete UTF-8 string; last byte: 0xC3"},
+        {"map key", [&] { return key_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFE"},
+        {"list element", [&] { return list_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0x80"},
+        {"header member", [&] { return header_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0x28"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureStdout cap;
+        try {
+            const std::string out = c.write();
+            ADD_FAILURE() << "no exception, wrote " << out;
+        } catch (const json::type_error& e) {
+            EXPECT_EQ(e.id, 316);
+            EXPECT_EQ(std::string(e.what()), c.prefix);
+        }
+        EXPECT_EQ(cap.text(), "");
+    }
+    EXPECT_EQ(ack.gas, "\xff");
+    EXPECT_EQ(ack.txJson, "ok");
+    // The same record with the member repaired writes normally.
+    ack.gas = "1";
+    EXPECT_NE(ack._paseToString(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deeply nested input: nlohmann's copy and dump recurse per level, so the reader must never copy a
+// received value. Run on a thread with a 1 MiB stack (a JVM thread's is about that size).
+
+std::string nested(const std::string& open, const std::string& close, int depth, const std::string& core = "") {
+    std::string s;
+    s.reserve(depth * (open.size() + close.size()) + core.size());
+    for (int i = 0; i < depth; ++i) {
+        s += open;
+    }
+    s += core;
+    for (int i = 0; i < depth; ++i) {
+        s += close;
+    }
+    return s;
+}
+
+void run_on_small_stack(const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
+    pthread_t th;
+    auto trampoline = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&th, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(th, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(RpcRecords, DeeplyNestedInputDoesNotExhaustTheStack) {
+    const int kDepth = 100000;
+    const std::string deep_array = nested("[", "]", kDepth);
+    const std::string deep_object = nested("{\"a\":", "}", kDepth, "1");
+    struct Result {
+        std::string status;
+        std::string log;
+    };
+    std::vector<std::pair<std::string, Result>> got;
+    run_on_small_stack([&] {
+        auto read = [&](auto rec, const std::string& text) {
+            CaptureStdout cap;
+            Result r;
+            r.status = rec._paseFromJson(text);
+            r.log = strip_log_paths(cap.text());
+            return r;
+        };
+        got.push_back({"body object with a deep member",
+                       read(deploy_contract_req{}, R"({"params":{"addr":"a","x":)" + deep_object + "}}")});
+        got.push_back({"deep body array", read(deploy_contract_req{}, R"({"params":)" + deep_array + "}")});
+        got.push_back({"body string holding a deep array",
+                       read(deploy_contract_req{}, R"({"params":")" + deep_array + "\"}")});
+        got.push_back({"deep field value", read(txAck{}, R"({"result":{"txJson":)" + deep_object + "}}")});
+        got.push_back({"deep recipient list", read(tx_req{}, R"({"params":{"toAddr":)" + deep_array + "}}")});
+        got.push_back({"deep unknown top-level key", read(get_tx_info_ack{}, R"({"z":)" + deep_array + "}")});
+    });
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].second.status, "OK");
+    EXPECT_EQ(got[1].second.status, "unsupported type for key params");
+    EXPECT_EQ(got[2].second.status,
+              "[json.exception.type_error.305] cannot use operator[] with a string argument with array");
+    EXPECT_EQ(got[3].second.status, "[json.exception.type_error.302] type must be string, but is object");
+    EXPECT_EQ(got[4].second.status, "OK");
+    EXPECT_EQ(got[4].second.log, error_line("not found key addr") + error_line("not found key value"));
+    EXPECT_EQ(got[5].second.status, "OK");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(RpcRecordsConcurrency, RecordsOnSeparateThreads) {
+    const std::string text =
+        R"({"id":"1","method":"m","jsonrpc":"2.0","result":{"txJson":"{}","height":"1","vrfJson":"v","txType":"0","time":"2","gas":"3"}})";
+    txAck ref;
+    ASSERT_EQ(ref._paseFromJson(text), "OK");
+    const std::string want = ref._paseToString();
+    std::vector<std::thread> threads;
+    std::vector<int> bad(8, 0);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 200; ++k) {
+                txAck a;
+                tx_req tx;
+                if (a._paseFromJson(text) != "OK" || a._paseToString() != want) {
+                    ++bad[i];
+                }
+                if (tx._paseFromJson(R"({"params":{"fromAddr":["a"],"toAddr":[{"addr":"x","value":"1"}]}})") != "OK" ||
+                    tx.toAddr.size() != 1) {
+                    ++bad[i];
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(bad[i], 0) << "thread " << i;
+    }
+}
+
+}  // namespace
