@@ -24,7 +24,8 @@ int fail(const char* step) {
 }  // namespace
 
 int main() {
-    // ExportEVP_PKEY makes a new key and hands out only its PEM text; reading it back gives a handle.
+    // ExportEVP_PKEY makes a new key and hands out only its PEM text; reading it back gives a
+    // handle.
     char* pem = nullptr;
     int pem_len = 0;
     if (!ExportEVP_PKEY(&pem, &pem_len)) {

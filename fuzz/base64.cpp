@@ -1,5 +1,7 @@
-// Fuzzes both Base64 decoders on text with no terminator (each must stop at the length it is given),
-// and checks that encoded bytes decode back with either decoder.
+// Fuzzes both Base64 decoders on text with no terminator (each must stop at the length it is
+// given), and checks that encoded bytes decode back with either decoder.
+
+#include "codec/base64.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "codec/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string raw(reinterpret_cast<const char*>(data), size);
     const auto* enc = reinterpret_cast<const unsigned char*>(encoded.data());
-    const std::vector<unsigned char> back_vec = b64.DecodeVec(enc, static_cast<int>(encoded.size()));
+    const std::vector<unsigned char> back_vec =
+        b64.DecodeVec(enc, static_cast<int>(encoded.size()));
     if (b64.Decode(encoded.data(), static_cast<int>(encoded.size())) != raw ||
         std::string(back_vec.begin(), back_vec.end()) != raw) {
         std::abort();

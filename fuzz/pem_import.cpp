@@ -1,6 +1,8 @@
 // Fuzzes ImportEVP_PKEY with arbitrary bytes (no terminator): it either returns a key, whose forms
 // are then taken, or null; it never reads past the bytes given and never asks for a pass phrase.
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +12,12 @@
 #include <streambuf>
 #include <string>
 
-#include <openssl/evp.h>
-
 #include "sig/sig.h"
 
 namespace {
 
 class NullBuffer : public std::streambuf {
-protected:
+  protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };

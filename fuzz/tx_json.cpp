@@ -36,8 +36,8 @@ EVP_PKEY* fixed_key() {
         0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
     static EVP_PKEY* key = [] {
         // The debug lines (one per signed input) and protobuf's UTF-8 reports would drown the run.
-        static NullBuffer null_buffer;
-        std::cout.rdbuf(&null_buffer);
+        // Never destroyed: std::cout is flushed at exit, after function-local statics are gone.
+        std::cout.rdbuf(new NullBuffer);
         google::protobuf::SetLogHandler(quiet_protobuf_log);
         return EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, kSecret, sizeof(kSecret));
     }();

@@ -24,4 +24,4 @@ findings=$build/findings/$target
 mkdir -p "$work" "$findings"
 cp -n "$here/fuzz/corpus/$target/"* "$work/" 2>/dev/null || true
 cd "$findings"
-"$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 "$@" "$work" "$here/fuzz/corpus/$target"
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 "$@" "$work" "$here/fuzz/corpus/$target"

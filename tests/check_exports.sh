@@ -4,18 +4,15 @@
 set -euo pipefail
 lib=$1
 list=$2
-exported=$(nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u)
-missing=0
-checked=0
-while IFS= read -r line; do
-  name=${line%%#*}
-  name=$(echo "$name" | tr -d '[:space:]')
-  [ -n "$name" ] || continue
-  checked=$((checked + 1))
-  if ! grep -qxF -- "$name" <<<"$exported"; then
-    echo "not exported: $name"
-    missing=$((missing + 1))
-  fi
-done <"$list"
-echo "checked $checked names, $missing missing"
-[ "$missing" -eq 0 ]
+exported=$(mktemp)
+wanted=$(mktemp)
+trap 'rm -f "$exported" "$wanted"' EXIT
+nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u >"$exported"
+sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$list" | sort -u >"$wanted"
+missing=$(comm -23 "$wanted" "$exported")
+if [ -n "$missing" ]; then
+  echo "not exported:"
+  echo "$missing"
+fi
+echo "checked $(wc -l <"$wanted") names, $(grep -c . <<<"$missing" || true) missing"
+[ -z "$missing" ]

@@ -38,7 +38,8 @@ static void make_args_vect(std::vector<std::string>& out, const First& first, co
 
 namespace Sutil {
 
-inline std::string BuildFormatTarget(const std::string& format, const std::vector<std::string>& args) {
+// Kept out of line (used) so the library exports one shared definition even where calls inline.
+__attribute__((used)) inline std::string BuildFormatTarget(const std::string& format, const std::vector<std::string>& args) {
     std::ostringstream out;
     int pos = 0;
     int arg = 0;

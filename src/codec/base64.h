@@ -5,8 +5,8 @@
 // Encoding is strict. The two decoders are lenient in different, fixed ways:
 //  - Decode reads at most |length| characters and stops early at a NUL. Whitespace (tab, LF, CR,
 //    space), characters outside the alphabet and bytes 0x80-0xFF are skipped; '=' does not end the
-//    text, so symbols after padding go on being decoded. It fails only on a lone '=' (not followed by
-//    another '=') after exactly one symbol of a group; it then returns an empty string.
+//    text, so symbols after padding go on being decoded. It fails only on a lone '=' (not followed
+//    by another '=') after exactly one symbol of a group; it then returns an empty string.
 //  - DecodeVec reads exactly |length| bytes (a NUL is just a byte outside the alphabet), skips what
 //    Decode skips, treats a lone '=' as a character to skip, stops at the second of two consecutive
 //    '=' and never fails.
@@ -17,7 +17,7 @@
 #include <vector>
 
 class Base64 {
-public:
+  public:
     Base64();
     ~Base64();
 
@@ -30,7 +30,7 @@ public:
     // DecodeVec returns the bytes decoded from exactly |length| bytes of |text| (rules above).
     std::vector<unsigned char> DecodeVec(const unsigned char* text, int length);
 
-private:
+  private:
     std::string m_alphabet;
     std::vector<unsigned char> m_alphabet_vec;
 };

@@ -77,7 +77,7 @@ jbyteArray get_utf8_array(JNIEnv* env, jstring s) {
     return array;
 }
 
-// Copies the bytes of |s|'s UTF-8 form into |out|; with |wipe| the Java array is zeroed afterwards.
+// Returns the bytes of |s|'s UTF-8 form; with |wipe| the temporary Java array is zeroed afterwards.
 template <typename Str>
 std::optional<Str> read_utf8(JNIEnv* env, jstring s, bool wipe) {
     if (s == nullptr) {

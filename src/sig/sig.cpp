@@ -13,11 +13,11 @@
 // ==== keys ====
 
 // Headers used by this section only.
+#include <openssl/x509.h>
+
 #include <climits>
 #include <iostream>
 #include <new>
-
-#include <openssl/x509.h>
 
 #include "codec/hexcode.h"
 
@@ -93,7 +93,8 @@ extern "C" EVP_PKEY* createEVP_KEY() {
 }
 
 extern "C" EVP_PKEY* ImportEVP_PKEY(const char* pem, int len) {
-    // A negative length would make OpenSSL measure the text with strlen, reading past the bytes given.
+    // A negative length would make OpenSSL measure the text with strlen, reading past the bytes
+    // given.
     ossl::Ptr<BIO> bio(pem != nullptr && len >= 0 ? BIO_new_mem_buf(pem, len) : nullptr);
     if (!bio) {
         ERRORLOG("BIO_new_mem_buf error!");
@@ -117,8 +118,8 @@ extern "C" bool ExportEVP_PKEY(char** pem, int* len) {
         ERRORLOG("BIO_new_mem_buf error!");
         return false;
     }
-    if (!key ||
-        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    if (!key || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                         nullptr) != 1) {
         ERRORLOG("PEM_write_bio_PrivateKey error!");
         return false;
     }
@@ -217,9 +218,7 @@ extern "C" void getPubStr_c(const void* key, char** out, int* len) {
     }
 }
 
-extern "C" void free_pkey(const void* key) {
-    EVP_PKEY_free(const_cast<EVP_PKEY*>(as_pkey(key)));
-}
+extern "C" void free_pkey(const void* key) { EVP_PKEY_free(const_cast<EVP_PKEY*>(as_pkey(key))); }
 
 // ==== end keys ====
 

@@ -29,17 +29,17 @@ extern "C" {
 EVP_PKEY* createEVP_KEY();
 
 // ImportEVP_PKEY reads a private key from the |len| bytes of PEM text at |pem| and returns it, or
-// nullptr. Any private key type that the PEM reader accepts is returned. Failures log the error line
-// "BIO_new_mem_buf error!" (null text or negative length) or "PEM_read_bio_PrivateKey error!" (no
-// key in the text, including encrypted PEM: no pass phrase is ever asked for). The caller releases
-// the handle with free_pkey.
+// nullptr. Any private key type that the PEM reader accepts is returned. Failures log the error
+// line "BIO_new_mem_buf error!" (null text or negative length) or "PEM_read_bio_PrivateKey error!"
+// (no key in the text, including encrypted PEM: no pass phrase is ever asked for). The caller
+// releases the handle with free_pkey.
 EVP_PKEY* ImportEVP_PKEY(const char* pem, int len);
 
-// ExportEVP_PKEY makes a new random key and hands out its PEM text: on success it stores a malloc'ed
-// copy of the text (no NUL after it) through |pem| and its length through |len| and returns true;
-// the caller frees the text with free. The key itself is released. It returns false, leaving both
-// out-parameters untouched, when an out-parameter is null, when no memory BIO can be made (error
-// line "BIO_new_mem_buf error!"), when no key was made or the writer fails (error line
+// ExportEVP_PKEY makes a new random key and hands out its PEM text: on success it stores a
+// malloc'ed copy of the text (no NUL after it) through |pem| and its length through |len| and
+// returns true; the caller frees the text with free. The key itself is released. It returns false,
+// leaving both out-parameters untouched, when an out-parameter is null, when no memory BIO can be
+// made (error line "BIO_new_mem_buf error!"), when no key was made or the writer fails (error line
 // "PEM_write_bio_PrivateKey error!"), or when the copy cannot be allocated.
 bool ExportEVP_PKEY(char** pem, int* len);
 
@@ -49,10 +49,11 @@ bool ExportEVP_PKEY(char** pem, int* len);
 // the handle with free_pkey.
 EVP_PKEY* ImportFromHexStr(const char* hex);
 
-// ExportToHexStr stores the raw private key of |key| as a malloc'ed NUL-terminated text of lowercase
-// hex through |hex| and its length without the NUL (64 for Ed25519) through |len|, and returns true;
-// the caller frees the text with free. It returns false, leaving both out-parameters untouched, for
-// the null handle, a key without a raw private key, a null out-parameter or a failed allocation.
+// ExportToHexStr stores the raw private key of |key| as a malloc'ed NUL-terminated text of
+// lowercase hex through |hex| and its length without the NUL (64 for Ed25519) through |len|, and
+// returns true; the caller frees the text with free. It returns false, leaving both out-parameters
+// untouched, for the null handle, a key without a raw private key, a null out-parameter or a failed
+// allocation.
 bool ExportToHexStr(const void* key, char** hex, int* len);
 
 // getPriStr_c and getPubStr_c store a malloc'ed copy of getPriStr(key) / getPubStr(key) followed by
@@ -89,8 +90,8 @@ char* getPubStr_base64(const void* key, char* bytes, int length);
 // ==== message signatures ====
 
 // Signatures are made with OpenSSL's one-shot digest signing and no digest named, so an Ed25519 key
-// gives the pure Ed25519 signature of RFC 8032 over all bytes of the message (64 bytes); another key
-// type signs with OpenSSL's default for it.
+// gives the pure Ed25519 signature of RFC 8032 over all bytes of the message (64 bytes); another
+// key type signs with OpenSSL's default for it.
 
 // sig signs |msg| with |key|. On success it replaces |out| with the signature and returns true. On
 // failure it leaves |out| as it was and returns false: error line "EVP_MD_CTX_new error!" when no
@@ -98,19 +99,19 @@ char* getPubStr_base64(const void* key, char* bytes, int length);
 // to sign with the key.
 bool sig(const void* key, const std::string& msg, std::string& out);
 
-// verf returns true when |sig| is a valid signature of |msg| under |key|, and false otherwise, always
-// with one error line: "key is nullptr!" (null handle), "EVP_MD_CTX_new error" (no context),
+// verf returns true when |sig| is a valid signature of |msg| under |key|, and false otherwise,
+// always with one error line: "key is nullptr!" (null handle), "EVP_MD_CTX_new error" (no context),
 // "EVP_DigestVerifyInit error" (the key cannot verify) or "EVP_DigestVerify error" (the signature
 // does not match). It does not change |sig|.
 bool verf(const void* key, const std::string& msg, std::string& sig);
 
 extern "C" {
 
-// sig_ signs the |len| bytes at |msg|. On success it stores a malloc'ed buffer holding the signature
-// (no terminator) through |sig_out| and its length through |siglen| and returns true; the caller
-// frees the buffer with free. On failure (those of sig, a failed allocation, a negative |len|, a null
-// |msg| with a non-zero |len|, a null out-parameter) it returns false, allocates nothing and leaves
-// both out-parameters untouched.
+// sig_ signs the |len| bytes at |msg|. On success it stores a malloc'ed buffer holding the
+// signature (no terminator) through |sig_out| and its length through |siglen| and returns true; the
+// caller frees the buffer with free. On failure (those of sig, a failed allocation, a negative
+// |len|, a null |msg| with a non-zero |len|, a null out-parameter) it returns false, allocates
+// nothing and leaves both out-parameters untouched.
 bool sig_(const void* key, const char* msg, int len, unsigned char** sig_out, int* siglen);
 
 // verf_ returns verf of the |msglen| bytes at |msg| and the |siglen| bytes at |sig|. A negative

@@ -99,28 +99,31 @@ std::string utxo_signing_text(CTxUtxo& utxo) {
 
 // Values that are the same for every record of one call, computed once: the key's DER public key
 // (getPubStr) and its "0x" address for the debug line.
-struct Signer {
-    explicit Signer(void* k) : key(k) {}
-    void* key;
-    bool have_pub = false;
-    std::string pub;
-    bool have_addr = false;
-    std::string addr;
+class Signer {
+  public:
+    explicit Signer(void* key) : m_key(key) {}
 
     const std::string& public_key() {
-        if (!have_pub) {
-            pub = getPubStr(key);
-            have_pub = true;
+        if (!m_have_pub) {
+            m_pub = getPubStr(m_key);
+            m_have_pub = true;
         }
-        return pub;
+        return m_pub;
     }
     const std::string& address() {
-        if (!have_addr) {
-            addr = GenerateAddr(public_key());
-            have_addr = true;
+        if (!m_have_addr) {
+            m_addr = GenerateAddr(public_key());
+            m_have_addr = true;
         }
-        return addr;
+        return m_addr;
     }
+
+  private:
+    void* m_key;
+    bool m_have_pub = false;
+    std::string m_pub;
+    bool m_have_addr = false;
+    std::string m_addr;
 };
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "codec/base64.h"
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "sig/sig.h"
 #include "test_util.h"
@@ -45,8 +45,13 @@ std::unique_ptr<char[]> exact_copy(const std::string& s) {
 // RFC 4648 section 10.
 TEST(Base64Encode, Rfc4648Vectors) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     Base64 b64;
     for (const auto& c : cases) {
@@ -78,8 +83,8 @@ TEST(Base64Encode, MatchesOpenSslAndRoundTrips) {
             c = static_cast<char>(rng());
         }
         std::vector<unsigned char> ref(4 * ((data.size() + 2) / 3) + 1);
-        const int n = EVP_EncodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(data.data()),
-                                      len);
+        const int n =
+            EVP_EncodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(data.data()), len);
         const std::string text = encode(data);
         ASSERT_EQ(text, std::string(reinterpret_cast<char*>(ref.data()), static_cast<size_t>(n)));
         EXPECT_EQ(Bytes(decode(text)), Bytes(data));
@@ -89,8 +94,8 @@ TEST(Base64Encode, MatchesOpenSslAndRoundTrips) {
 
 TEST(Base64Decode, SkipsWhitespaceAndForeignCharacters) {
     const std::string cases[] = {
-        "Zm9v YmFy", "Zm9v\tYmFy", "Zm9v\nYmFy", "Zm9v\rYmFy", " Zm9vYmFy ", "Zm9v*YmFy",
-        "Zm9v\xc3YmFy", "Z\x80m9vYmF\xffy", "Zm9v-_YmFy", "Zm9v\vYm\fFy",
+        "Zm9v YmFy", "Zm9v\tYmFy",   "Zm9v\nYmFy",       "Zm9v\rYmFy", " Zm9vYmFy ",
+        "Zm9v*YmFy", "Zm9v\xc3YmFy", "Z\x80m9vYmF\xffy", "Zm9v-_YmFy", "Zm9v\vYm\fFy",
     };
     for (const std::string& text : cases) {
         EXPECT_EQ(decode(text), "foobar") << text;
@@ -108,13 +113,17 @@ TEST(Base64Decode, PaddingRules) {
     const Case cases[] = {
         {"Zm9vYg==", "foob", "foob"},
         {"Zm9vYg", "foob", "foob"},
-        {"Zm9vYg=x", "foob\x0c", "foob\x0c"},  // the '=' is skipped, 'x' is the group's third symbol
+        {"Zm9vYg=x", "foob\x0c",
+         "foob\x0c"},  // the '=' is skipped, 'x' is the group's third symbol
         {"Zm9vYg=xZg", "foob\x0cY", "foob\x0cY"},
         // Decode goes on after "=="; DecodeVec stops at the second '='.
-        {"Zm9vYg==Zm9v", "foob\x06" "f\xf6", "foob"},
+        {"Zm9vYg==Zm9v",
+         "foob\x06"
+         "f\xf6",
+         "foob"},
         {"Z", "", ""},
-        {"Z=", "", ""},       // Decode: malformed (fails); DecodeVec: skips the '='
-        {"Z==", "", ""},      // Decode fails at the second '='
+        {"Z=", "", ""},   // Decode: malformed (fails); DecodeVec: skips the '='
+        {"Z==", "", ""},  // Decode fails at the second '='
         {"Zg=", "f", "f"},
         {"=Zm9v", "foo", "foo"},  // a leading lone '=' is skipped by both
         {"==Zm9v", "foo", ""},    // DecodeVec ends at the second of two '='
@@ -159,11 +168,9 @@ TEST(Base64Decode, ExhaustedBudgetEndsTheText) {
         std::string want;
     };
     const Case cases[] = {
-        {"Zm9vYg=", "foob"},
-        {"Zm9vYg==", "foob"},
+        {"Zm9vYg=", "foob"}, {"Zm9vYg==", "foob"},
         {"Z=", ""},  // malformed: fails, returns nothing
-        {"=", ""},
-        {"Zm9vYmFy", "foobar"},
+        {"=", ""},           {"Zm9vYmFy", "foobar"},
     };
     for (const Case& c : cases) {
         auto buf = exact_copy(c.text);
@@ -212,7 +219,8 @@ TEST(Base64KeyText, GetPubStrBase64IgnoresTheKey) {
     char bytes[] = {'f', 'o', 'o', 'b', 'a', 'r'};
     std::unique_ptr<EVP_PKEY, decltype(&free_pkey)> key(createEVP_KEY(), free_pkey);
     ASSERT_NE(key, nullptr);
-    for (const void* handle : {static_cast<const void*>(key.get()), static_cast<const void*>(nullptr)}) {
+    for (const void* handle :
+         {static_cast<const void*>(key.get()), static_cast<const void*>(nullptr)}) {
         std::unique_ptr<char[]> text(getPubStr_base64(handle, bytes, 6));
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text.get(), "Zm9vYmFy");

@@ -1,9 +1,9 @@
 #include "codec/hexcode.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "test_util.h"
 
@@ -47,15 +47,14 @@ TEST(HexDecode, AcceptedTexts) {
 
 TEST(HexDecode, RefusedTextsLeaveCountUntouched) {
     const char* const cases[] = {
-        "0X00",          // capital X is no prefix, and X is no digit
-        "abc",           // odd length fails at the last digit
-        "g0", "0g",      // a non-digit in either position of a pair
-        "00 11",         // no separators
-        "x0",            // the prefix needs its leading 0
-        "0x0x00",        // only one prefix is skipped
-        "\xc3\xa9",      // bytes above 0x7F are not digits
-        "00\xff",
-        "-1",
+        "0X00",            // capital X is no prefix, and X is no digit
+        "abc",             // odd length fails at the last digit
+        "g0",       "0g",  // a non-digit in either position of a pair
+        "00 11",           // no separators
+        "x0",              // the prefix needs its leading 0
+        "0x0x00",          // only one prefix is skipped
+        "\xc3\xa9",        // bytes above 0x7F are not digits
+        "00\xff",   "-1",
     };
     for (const char* text : cases) {
         char out[16];
@@ -130,7 +129,10 @@ TEST(HexStrings, Hex2Str) {
         EXPECT_EQ(Hex2Str(text), "") << text;
     }
     // The text ends at its first NUL.
-    EXPECT_EQ(Bytes(Hex2Str(std::string("0102\0" "0304", 9))), Bytes("\x01\x02"));
+    EXPECT_EQ(Bytes(Hex2Str(std::string("0102\0"
+                                        "0304",
+                                        9))),
+              Bytes("\x01\x02"));
     EXPECT_EQ(Hex2Str("0x"), "");
 }
 

@@ -1,13 +1,13 @@
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "ed25519_vectors.h"
 #include "sig/sig.h"
@@ -77,8 +77,8 @@ TEST(KeysPem, ExportedTextImportsBack) {
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(EVP_PKEY_get_id(key.get()), EVP_PKEY_ED25519);
     // OpenSSL's own reader agrees on the key.
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                  BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
     Key ref(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(Bytes(getPriStr(key.get())), Bytes(getPriStr(ref.get())));
@@ -138,7 +138,8 @@ TEST(KeysPem, ImportRefusals) {
     for (const Case& c : cases) {
         CaptureStdout out;
         EXPECT_EQ(import_pem(c.text), nullptr) << c.what;
-        EXPECT_EQ(strip_log_paths(out.text()), error_line("PEM_read_bio_PrivateKey error!")) << c.what;
+        EXPECT_EQ(strip_log_paths(out.text()), error_line("PEM_read_bio_PrivateKey error!"))
+            << c.what;
     }
 }
 
@@ -272,9 +273,10 @@ TEST(KeysPublic, PlainFormsCarryANul) {
 
 // A key with only a public half has no private forms but still its DER public key.
 TEST(KeysPublic, PublicOnlyKey) {
-    const std::string raw_pub = testutil::from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
-    Key pub(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                        reinterpret_cast<const unsigned char*>(raw_pub.data()), 32));
+    const std::string raw_pub =
+        testutil::from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    Key pub(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw_pub.data()), 32));
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(getPriStr(pub.get()), "error");
     char* hex = nullptr;

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "ed25519_vectors.h"
 #include "sig/sig.h"
@@ -37,8 +37,9 @@ bool evp_verify_raw(const std::string& raw_pub, const std::string& msg, const st
     }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pub.get()) == 1 &&
-           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                            reinterpret_cast<const unsigned char*>(msg.data()), msg.size()) == 1;
+           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
+                            sig.size(), reinterpret_cast<const unsigned char*>(msg.data()),
+                            msg.size()) == 1;
 }
 
 std::string raw_public(const EVP_PKEY* key) {
@@ -94,7 +95,8 @@ TEST(MsgSigSign, DeterministicAndVerifiedIndependently) {
     for (size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>(i * 131 + 7);
     }
-    for (const std::string& msg : {std::string(), std::string("hello"), std::string(64, '\x5a'), big}) {
+    for (const std::string& msg :
+         {std::string(), std::string("hello"), std::string(64, '\x5a'), big}) {
         std::string a;
         std::string b;
         ASSERT_TRUE(sig(key.get(), msg, a));
@@ -133,7 +135,8 @@ TEST(MsgSigSign, ZeroBytesAreSigned) {
     std::string signature;
     ASSERT_TRUE(sign_c(key.get(), msg, signature));
     EXPECT_TRUE(evp_verify_raw(raw_public(key.get()), msg, signature));
-    EXPECT_TRUE(verf_(key.get(), msg.data(), 7, signature.data(), static_cast<int>(signature.size())));
+    EXPECT_TRUE(
+        verf_(key.get(), msg.data(), 7, signature.data(), static_cast<int>(signature.size())));
     CaptureStdout out;
     EXPECT_FALSE(verf(key.get(), "abc", signature));
     EXPECT_EQ(strip_log_paths(out.text()), error_line("EVP_DigestVerify error"));

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "envelop/new_tx.h"
+#include "envelop/rpc_engine.h"
 #include "test_util.h"
 
 namespace {
@@ -299,6 +300,46 @@ TEST(RpcRecords, WriteExactTexts) {
     get_tx_info_req n;
     n.txhash = std::string("a\0b", 3);
     EXPECT_EQ(n._paseToString(), R"({"id":"","jsonrpc":"","method":"","params":{"txhash":"a\u0000b"}})");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field kinds that only later records use: a map of numbers written as {"utxo","value"} objects
+// (a reply that is written but never read) and a request without fields. Test-local records.
+
+struct NumberMapAck {
+    std::string id, method, jsonrpc, code, message;
+    std::map<std::string, std::uint64_t> utxos;
+};
+const rpc::Table<NumberMapAck> kNumberMapAck{rpc::kResult, {{"utxos", &NumberMapAck::utxos, {"utxo", "value"}}}};
+
+struct NoFieldReq {
+    std::string id, method, jsonrpc;
+};
+const rpc::Table<NoFieldReq> kNoFieldReq{rpc::kParams, {}};
+
+TEST(RpcEngine, KindsForLaterRecords) {
+    NumberMapAck ack;
+    ack.id = "1", ack.method = "m", ack.jsonrpc = "2.0", ack.code = "0", ack.message = "ok";
+    EXPECT_EQ(rpc::write(kNumberMapAck, ack),
+              R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"ok","utxos":null}})");
+    ack.utxos = {{"b1", 5}, {"a2", 7}, {"Z", std::numeric_limits<std::uint64_t>::max()}};
+    EXPECT_EQ(rpc::write(kNumberMapAck, ack),
+              R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"ok","utxos":[{"utxo":"Z","value":18446744073709551615},{"utxo":"a2","value":7},{"utxo":"b1","value":5}]}})");
+
+    NoFieldReq req;
+    req.id = "1", req.method = "m", req.jsonrpc = "2.0";
+    const std::string text = rpc::write(kNoFieldReq, req);
+    EXPECT_EQ(text, R"({"id":"1","jsonrpc":"2.0","method":"m","params":null})");
+    NoFieldReq back;
+    {
+        CaptureStdout cap;
+        EXPECT_EQ(rpc::read(kNoFieldReq, back, text), "unsupported type for key params");
+        EXPECT_EQ(strip_log_paths(cap.text()), error_line("Unsupported type for key params"));
+    }
+    EXPECT_EQ(back.id, "1");
+    for (const char* ok : {R"({"id":"2"})", R"({"params":{}})", R"({"params":"{}"})", R"({"params":"[1]"})"}) {
+        EXPECT_EQ(rpc::read(kNoFieldReq, back, ok), "OK") << ok;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
