@@ -2,11 +2,11 @@
 // assembly where available), and the Base58Check encoder on a 25-byte address (version, 20-byte
 // hash, checksum), the shape every account address takes.
 
-#include <cstdint>
-#include <string>
-
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
+
+#include <cstdint>
+#include <string>
 
 #include "codec/base58.h"
 #include "codec/sha2.h"

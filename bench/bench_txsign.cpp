@@ -4,18 +4,19 @@
 // owner repeated (0). Owner k is paired with input k, so every input is signed.
 //
 // BM_TxJsonSign       txJsonSign of the unsigned transaction text.
-// BM_TxJsonSignFloor  what any implementation must do: (inputs + 1) one-shot Ed25519 signatures over
-//                     64 bytes with EVP directly (one per input, one for the multiSign entries, which
-//                     all sign the same text), protobuf's JSON reading of the unsigned text and its
-//                     JSON printing of the signed transaction.
+// BM_TxJsonSignFloor  what any implementation must do: (inputs + 1) one-shot Ed25519 signatures
+// over
+//                     64 bytes with EVP directly (one per input, one for the multiSign entries,
+//                     which all sign the same text), protobuf's JSON reading of the unsigned text
+//                     and its JSON printing of the signed transaction.
 // The ratio of the two at the same arguments is the figure that matters (target: within 1.15).
-
-#include <cstdio>
-#include <string>
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/json_util.h>
 #include <openssl/evp.h>
+
+#include <cstdio>
+#include <string>
 
 #include "proto/transaction.pb.h"
 #include "sig/ossl_ptr.h"
@@ -25,16 +26,17 @@ namespace {
 
 EVP_PKEY* bench_key() {
     // RFC 8032 section 7.1, TEST 1 secret key.
-    static const unsigned char kSecret[32] = {
-        0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60, 0xba, 0x84, 0x4a, 0xf4, 0x92, 0xec, 0x2c, 0xc4,
-        0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
+    static const unsigned char kSecret[32] = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60,
+                                              0xba, 0x84, 0x4a, 0xf4, 0x92, 0xec, 0x2c, 0xc4,
+                                              0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19,
+                                              0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
     static ossl::Ptr<EVP_PKEY> key(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, kSecret, sizeof(kSecret)));
     return key.get();
 }
 
-// An unsigned transaction shaped like a wallet transfer: |inputs| inputs of one previous output each,
-// two outputs, and as many owners as inputs.
+// An unsigned transaction shaped like a wallet transfer: |inputs| inputs of one previous output
+// each, two outputs, and as many owners as inputs.
 std::string unsigned_tx_json(int inputs, bool distinct_owners) {
     CTransaction tx;
     tx.set_version(1);
@@ -97,8 +99,8 @@ void BM_TxJsonSignFloor(benchmark::State& state) {
             ossl::Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
             size_t len = sizeof(sig);
             EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key);
-            EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(text.data()),
-                           text.size());
+            EVP_DigestSign(ctx.get(), sig, &len,
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size());
             benchmark::DoNotOptimize(sig);
         }
         std::string out;
@@ -109,9 +111,12 @@ void BM_TxJsonSignFloor(benchmark::State& state) {
 const bool kRegistered = [] {
     for (int distinct : {0, 1}) {
         for (int inputs : {1, 10, 100, 1000}) {
-            for (auto* bm : {benchmark::RegisterBenchmark("BM_TxJsonSign", BM_TxJsonSign),
-                             benchmark::RegisterBenchmark("BM_TxJsonSignFloor", BM_TxJsonSignFloor)}) {
-                bm->Args({inputs, distinct})->ArgNames({"inputs", "distinct"})->Unit(benchmark::kMicrosecond);
+            for (auto* bm :
+                 {benchmark::RegisterBenchmark("BM_TxJsonSign", BM_TxJsonSign),
+                  benchmark::RegisterBenchmark("BM_TxJsonSignFloor", BM_TxJsonSignFloor)}) {
+                bm->Args({inputs, distinct})
+                    ->ArgNames({"inputs", "distinct"})
+                    ->Unit(benchmark::kMicrosecond);
             }
         }
     }

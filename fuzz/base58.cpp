@@ -1,7 +1,8 @@
-// Arbitrary text through the Base58 decoder and the Base58Check address checker, and arbitrary bytes
-// through both encoders and the Base58Check encoder. Every valid text is canonical, so decoding and
-// re-encoding must give it back; both encoders must agree; capacities picked by the input must be
-// honoured to the byte (buffers are exact heap allocations, so AddressSanitizer sees any overrun).
+// Arbitrary text through the Base58 decoder and the Base58Check address checker, and arbitrary
+// bytes through both encoders and the Base58Check encoder. Every valid text is canonical, so
+// decoding and re-encoding must give it back; both encoders must agree; capacities picked by the
+// input must be honoured to the byte (buffers are exact heap allocations, so AddressSanitizer sees
+// any overrun).
 
 #include "codec/base58.h"
 
@@ -51,7 +52,8 @@ std::string encode_both(const std::string& bytes, size_t small_cap) {
     // base58_encode with the exact capacity, and with one the input picks.
     std::unique_ptr<uint8_t[]> out(new uint8_t[b58.size() + 1]);
     size_t count = b58.size();
-    const int rc = base58_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.get(), &count);
+    const int rc = base58_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 out.get(), &count);
     require(rc == 0 && count == b58.size() && std::memcmp(out.get(), b58.data(), count) == 0);
 
     const size_t cap = small_cap % (b58.size() + 1);
@@ -114,12 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(!b58check_enc(nullptr, &needed, data[0], payload.data(), payload.size()));
         std::unique_ptr<char[]> check_text(new char[needed]);
         size_t got = needed;
-        require(b58check_enc(check_text.get(), &got, data[0], payload.data(), payload.size()) && got == needed);
+        require(b58check_enc(check_text.get(), &got, data[0], payload.data(), payload.size()) &&
+                got == needed);
         const std::string addr(check_text.get(), needed - 1);
         bool dec_ok = false;
         const std::string raw = decode(addr, addr.size(), &dec_ok);
         require(dec_ok && raw.size() == payload.size() + 5);
-        require(static_cast<uint8_t>(raw[0]) == data[0] && raw.compare(1, payload.size(), payload) == 0);
+        require(static_cast<uint8_t>(raw[0]) == data[0] &&
+                raw.compare(1, payload.size(), payload) == 0);
         if ((addr.size() == 33 || addr.size() == 34) && (addr[0] == '1' || addr[0] == '3')) {
             require(CheckBase58Addr(addr, kBase58Ver_All));
         }

@@ -2,11 +2,11 @@
 // "0x") lowercased except for letters the hash selects, only within the hash's 64 digits; applying
 // the checksum to its own result changes nothing.
 
-#include "sig/sigTx.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "sig/sigTx.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const std::string body = (size >= 2 && input[0] == '0' && input[1] == 'x') ? input.substr(2) : input;
+    const std::string body =
+        (size >= 2 && input[0] == '0' && input[1] == 'x') ? input.substr(2) : input;
     const std::string out = ToChecksumAddress(input);
     require(out.size() == body.size() + 2 && out.compare(0, 2, "0x") == 0);
     for (size_t i = 0; i < body.size(); ++i) {

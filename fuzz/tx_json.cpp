@@ -2,8 +2,13 @@
 //
 // Whatever the text, the call returns (and leaves in its argument) JSON that the reader accepts
 // again. Text that the reader refuses signs as the empty transaction, {"utxo":{}}. Text that it
-// accepts comes back with the same owners, inputs and outputs, one more multiSign entry per distinct
-// owner, and printing the re-read result gives the same text (nothing is lost between the two).
+// accepts comes back with the same owners, inputs and outputs, one more multiSign entry per
+// distinct owner, and printing the re-read result gives the same text (nothing is lost between the
+// two).
+
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/util/json_util.h>
+#include <openssl/evp.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +16,6 @@
 #include <set>
 #include <streambuf>
 #include <string>
-
-#include <google/protobuf/stubs/logging.h>
-#include <google/protobuf/util/json_util.h>
-#include <openssl/evp.h>
 
 #include "proto/transaction.pb.h"
 #include "sig/sigTx.h"
@@ -31,9 +32,10 @@ void quiet_protobuf_log(google::protobuf::LogLevel, const char*, int, const std:
 
 EVP_PKEY* fixed_key() {
     // RFC 8032 section 7.1, TEST 1 secret key.
-    static const unsigned char kSecret[32] = {
-        0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60, 0xba, 0x84, 0x4a, 0xf4, 0x92, 0xec, 0x2c, 0xc4,
-        0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
+    static const unsigned char kSecret[32] = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60,
+                                              0xba, 0x84, 0x4a, 0xf4, 0x92, 0xec, 0x2c, 0xc4,
+                                              0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19,
+                                              0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
     static EVP_PKEY* key = [] {
         // The debug lines (one per signed input) and protobuf's UTF-8 reports would drown the run.
         // Never destroyed: std::cout is flushed at exit, after function-local statics are gone.

@@ -17,7 +17,7 @@ mkdir -p "$build"
     CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSDK_FUZZ=ON -DSDK_BENCH=OFF -DSDK_JAVA=OFF >/dev/null
   fi
-  ninja -C "$build" "fuzz_$target" >/dev/null
+  ninja -C "$build" "fuzz_$target" | tail -n 20
 ) 9>"$build/.lock"
 work=$build/corpus-work/$target
 findings=$build/findings/$target

@@ -1,10 +1,10 @@
 #include "codec/base58.h"
 
+#include <openssl/sha.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include <openssl/sha.h>
 
 #include "codec/util2.h"
 
@@ -224,7 +224,8 @@ bool CheckBase58Addr(const std::string& addr, Base58Ver ver) {
     }
     uint8_t decoded[1024] = {0};
     size_t len = sizeof(decoded);
-    if (base58_decode(reinterpret_cast<const uint8_t*>(addr.data()), addr.size(), decoded, &len) != 0) {
+    if (base58_decode(reinterpret_cast<const uint8_t*>(addr.data()), addr.size(), decoded, &len) !=
+        0) {
         return false;
     }
     if (len < 4) {

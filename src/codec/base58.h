@@ -38,8 +38,8 @@ bool GetBase58Addr(char* out, size_t* out_sz, uint8_t ver, const void* pub, size
 
 // base58_encode writes the Base58 characters of the |in_len| bytes at |in| to |out| (no NUL).
 // |*out_len| is the capacity on the way in and the character count on the way out. It returns 0 on
-// success and -1, with |*out_len| = 0, when the capacity runs out (characters already written stay).
-// An empty input succeeds with a count of 0.
+// success and -1, with |*out_len| = 0, when the capacity runs out (characters already written
+// stay). An empty input succeeds with a count of 0.
 int base58_encode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len);
 
 // base58_decode writes the bytes of the |in_len| characters at |in| to |out|. |*out_len| is the
@@ -50,9 +50,10 @@ int base58_decode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_le
 
 }  // extern "C"
 
-// b58enc writes the Base58 text of the |binsz| bytes at |data|, NUL-terminated, to |b58|. On the way
-// in |*b58sz| is the capacity including the NUL; on the way out it is the text length plus 1, written
-// or needed. It returns true on success and false, writing nothing, when the capacity is too small.
+// b58enc writes the Base58 text of the |binsz| bytes at |data|, NUL-terminated, to |b58|. On the
+// way in |*b58sz| is the capacity including the NUL; on the way out it is the text length plus 1,
+// written or needed. It returns true on success and false, writing nothing, when the capacity is
+// too small.
 bool b58enc(char* b58, size_t* b58sz, const void* data, size_t binsz);
 
 // GetBase58Addr returns the Base58Check address of the public-key bytes |pub| with the version

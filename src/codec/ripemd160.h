@@ -10,9 +10,9 @@
 #include <cstdint>
 
 struct _RIPEMD160_CTX {
-    uint32_t total[2];    // bytes absorbed: low word, then high word
-    uint32_t state[5];    // chaining words
-    uint8_t buffer[64];   // pending block bytes
+    uint32_t total[2];   // bytes absorbed: low word, then high word
+    uint32_t state[5];   // chaining words
+    uint8_t buffer[64];  // pending block bytes
 };
 
 // ripemd160_Init clears |ctx| and sets the chaining words to the RIPEMD-160 initial values.

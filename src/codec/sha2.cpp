@@ -7,25 +7,30 @@
 
 namespace {
 
-// FIPS 180-4, 4.2.2: the first 32 bits of the fractional parts of the cube roots of the first 64 primes.
+// FIPS 180-4, 4.2.2: the first 32 bits of the fractional parts of the cube roots of the first 64
+// primes.
 const uint32_t K256[64] = {
-    0x428a2f98U, 0x71374491U, 0xb5c0fbcfU, 0xe9b5dba5U, 0x3956c25bU, 0x59f111f1U, 0x923f82a4U, 0xab1c5ed5U,
-    0xd807aa98U, 0x12835b01U, 0x243185beU, 0x550c7dc3U, 0x72be5d74U, 0x80deb1feU, 0x9bdc06a7U, 0xc19bf174U,
-    0xe49b69c1U, 0xefbe4786U, 0x0fc19dc6U, 0x240ca1ccU, 0x2de92c6fU, 0x4a7484aaU, 0x5cb0a9dcU, 0x76f988daU,
-    0x983e5152U, 0xa831c66dU, 0xb00327c8U, 0xbf597fc7U, 0xc6e00bf3U, 0xd5a79147U, 0x06ca6351U, 0x14292967U,
-    0x27b70a85U, 0x2e1b2138U, 0x4d2c6dfcU, 0x53380d13U, 0x650a7354U, 0x766a0abbU, 0x81c2c92eU, 0x92722c85U,
-    0xa2bfe8a1U, 0xa81a664bU, 0xc24b8b70U, 0xc76c51a3U, 0xd192e819U, 0xd6990624U, 0xf40e3585U, 0x106aa070U,
-    0x19a4c116U, 0x1e376c08U, 0x2748774cU, 0x34b0bcb5U, 0x391c0cb3U, 0x4ed8aa4aU, 0x5b9cca4fU, 0x682e6ff3U,
-    0x748f82eeU, 0x78a5636fU, 0x84c87814U, 0x8cc70208U, 0x90befffaU, 0xa4506cebU, 0xbef9a3f7U, 0xc67178f2U,
+    0x428a2f98U, 0x71374491U, 0xb5c0fbcfU, 0xe9b5dba5U, 0x3956c25bU, 0x59f111f1U, 0x923f82a4U,
+    0xab1c5ed5U, 0xd807aa98U, 0x12835b01U, 0x243185beU, 0x550c7dc3U, 0x72be5d74U, 0x80deb1feU,
+    0x9bdc06a7U, 0xc19bf174U, 0xe49b69c1U, 0xefbe4786U, 0x0fc19dc6U, 0x240ca1ccU, 0x2de92c6fU,
+    0x4a7484aaU, 0x5cb0a9dcU, 0x76f988daU, 0x983e5152U, 0xa831c66dU, 0xb00327c8U, 0xbf597fc7U,
+    0xc6e00bf3U, 0xd5a79147U, 0x06ca6351U, 0x14292967U, 0x27b70a85U, 0x2e1b2138U, 0x4d2c6dfcU,
+    0x53380d13U, 0x650a7354U, 0x766a0abbU, 0x81c2c92eU, 0x92722c85U, 0xa2bfe8a1U, 0xa81a664bU,
+    0xc24b8b70U, 0xc76c51a3U, 0xd192e819U, 0xd6990624U, 0xf40e3585U, 0x106aa070U, 0x19a4c116U,
+    0x1e376c08U, 0x2748774cU, 0x34b0bcb5U, 0x391c0cb3U, 0x4ed8aa4aU, 0x5b9cca4fU, 0x682e6ff3U,
+    0x748f82eeU, 0x78a5636fU, 0x84c87814U, 0x8cc70208U, 0x90befffaU, 0xa4506cebU, 0xbef9a3f7U,
+    0xc67178f2U,
 };
 
-// FIPS 180-4, 5.3.3: the first 32 bits of the fractional parts of the square roots of the first 8 primes.
+// FIPS 180-4, 5.3.3: the first 32 bits of the fractional parts of the square roots of the first 8
+// primes.
 const uint32_t sha256_initial_hash_value[8] = {
     0x6a09e667U, 0xbb67ae85U, 0x3c6ef372U, 0xa54ff53aU,
     0x510e527fU, 0x9b05688cU, 0x1f83d9abU, 0x5be0cd19U,
 };
 
-// FIPS 180-4, 4.2.3: the first 64 bits of the fractional parts of the cube roots of the first 80 primes.
+// FIPS 180-4, 4.2.3: the first 64 bits of the fractional parts of the cube roots of the first 80
+// primes.
 const uint64_t K512[80] = {
     0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL,
     0x3956c25bf348b538ULL, 0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL,
@@ -49,7 +54,8 @@ const uint64_t K512[80] = {
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL,
 };
 
-// FIPS 180-4, 5.3.5: the first 64 bits of the fractional parts of the square roots of the first 8 primes.
+// FIPS 180-4, 5.3.5: the first 64 bits of the fractional parts of the square roots of the first 8
+// primes.
 const uint64_t sha512_initial_hash_value[8] = {
     0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL, 0xa54ff53a5f1d36f1ULL,
     0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL, 0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL,
@@ -120,8 +126,8 @@ void write_hex(char* out, const uint8_t* digest, size_t len) {
 // ---- SHA-256 ----
 
 void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
-    // The block is read as bytes (big-endian words); the schedule lives in the context buffer, which
-    // may be the block itself: word j is read before it is overwritten.
+    // The block is read as bytes (big-endian words); the schedule lives in the context buffer,
+    // which may be the block itself: word j is read before it is overwritten.
     const uint8_t* block = reinterpret_cast<const uint8_t*>(data);
     uint32_t* w = context->buffer;
     uint32_t a = context->state[0];
@@ -139,8 +145,8 @@ void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
             w[j] = wj;
         } else {
             // A rolling 16-word window of the schedule (FIPS 180-4, 6.2.2 step 1).
-            wj = small_sigma1_256(w[(j + 14) & 15]) + w[(j + 9) & 15] + small_sigma0_256(w[(j + 1) & 15]) +
-                 w[j & 15];
+            wj = small_sigma1_256(w[(j + 14) & 15]) + w[(j + 9) & 15] +
+                 small_sigma0_256(w[(j + 1) & 15]) + w[j & 15];
             w[j & 15] = wj;
         }
         const uint32_t t1 = h + big_sigma1_256(e) + ch32(e, f, g) + K256[j] + wj;
@@ -259,8 +265,8 @@ void sha512_Transform(_SHA512_CTX* context, const uint64_t* data) {
             wj = load_be64(block + 8 * j);
             w[j] = wj;
         } else {
-            wj = small_sigma1_512(w[(j + 14) & 15]) + w[(j + 9) & 15] + small_sigma0_512(w[(j + 1) & 15]) +
-                 w[j & 15];
+            wj = small_sigma1_512(w[(j + 14) & 15]) + w[(j + 9) & 15] +
+                 small_sigma0_512(w[(j + 1) & 15]) + w[j & 15];
             w[j & 15] = wj;
         }
         const uint64_t t1 = h + big_sigma1_512(e) + ch64(e, f, g) + K512[j] + wj;

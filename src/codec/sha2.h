@@ -14,9 +14,9 @@
 #include <cstdint>
 
 struct _SHA256_CTX {
-    uint32_t state[8];   // chaining words
-    uint64_t bitcount;   // message bits absorbed so far
-    uint32_t buffer[16]; // pending message bytes in order; also the message schedule
+    uint32_t state[8];    // chaining words
+    uint64_t bitcount;    // message bits absorbed so far
+    uint32_t buffer[16];  // pending message bytes in order; also the message schedule
 };
 
 struct _SHA512_CTX {

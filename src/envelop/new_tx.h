@@ -180,3 +180,449 @@ struct contractAck {
 };
 
 // ==== end transaction records ====
+
+// ==== staking and investment requests ====
+//
+// Each ends with isFindUtxo and txInfo, so a field missing from a body that holds both of those
+// keys fails the read with "not found key:<field>"; otherwise it is passed over. Amounts, types and
+// rates are texts.
+
+struct getStakeReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+    std::string stakeAmount;
+    std::string PledgeType;
+    std::string commissionRate;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getUnStakeReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+    std::string utxoHash;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getInvestReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+    std::string toAddr;
+    std::string investAmount;
+    std::string investType;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getDisinvestreq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+    std::string toAddr;
+    std::string utxoHash;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getBonusReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string Addr;
+    bool isFindUtxo = false;
+    std::string txInfo;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// ==== end staking and investment requests ====
+
+// ==== stake, bonus and node-list queries ====
+//
+// A request without fields writes "params":null, which its own reader refuses with
+// "unsupported type for key params"; a text without "params", or with an object there, reads.
+
+struct get_stakeutxo_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// utxos maps a stake output to its value and is written as [{"utxo":..,"value":<number>},...] in
+// key order (null when empty). This reply is only ever written: it has no reader.
+struct get_stakeutxo_ack {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::map<std::string, std::uint64_t> utxos;
+
+    std::string _paseToString();
+};
+
+struct get_disinvestutxo_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string fromAddr;
+    std::string toAddr;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// utxos is a list of texts ([] when empty); a read replaces it whole.
+struct get_disinvestutxo_ack {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> utxos;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getAllbonusInfoReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getAllbonusInfoAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string info;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct get_all_stake_node_list_req {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// list is one text (a JSON string), not an array.
+struct get_all_stake_node_list_ack {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string list;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// ==== end stake, bonus and node-list queries ====
+
+// ==== chain, account and balance queries ====
+//
+// Requests without fields write "params":null (see above). Block numbers, balances, counts and
+// chain ids are texts.
+
+struct getblocknumberReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getblocknumberAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string top;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getweb3clientversionReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getweb3clientversionAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string netVersion;
+    std::string clientVersion;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct balanceReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string addr;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct balanceAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string balance;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getblocktransactioncountReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string blockHash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getblocktransactioncountAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string txCount;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getaccountsReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// The key is "acccountlist", with three c's.
+struct getaccountsAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> acccountlist;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getchainidReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getchainidAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string chainId;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// ==== end chain, account and balance queries ====
+
+// ==== peer, API-list, transaction and block lookups ====
+//
+// Requests without fields write "params":null (see above). height is a text, not a number.
+
+struct getpeerlistReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getpeerlistAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> peerList;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct apiipReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct apiipAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> apiIp;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct apipubReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct apipubAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> apiPub;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getTransactionInfoReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string txHash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getTransactionInfoAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string tx;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getBlockInfoByHashReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string blockHash;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getBlockInfoByHashAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::string block;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getBlockInfoByHeightReq {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string height;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+struct getBlockInfoByHeightAck {
+    std::string id;
+    std::string method;
+    std::string jsonrpc;
+    std::string code;
+    std::string message;
+    std::vector<std::string> blocks;
+
+    std::string _paseFromJson(const std::string& json);
+    std::string _paseToString();
+};
+
+// ==== end peer, API-list, transaction and block lookups ====

@@ -228,8 +228,8 @@ int isPrivateKeySame(const char* priHex, size_t len, const char* base58Addr);
 
 }  // extern "C"
 
-// getAddr returns GenerateAddr of the DER public key of |key|: 42 characters. The null handle, which
-// has no DER form, gives GenerateAddr of the empty byte string.
+// getAddr returns GenerateAddr of the DER public key of |key|: 42 characters. The null handle,
+// which has no DER form, gives GenerateAddr of the empty byte string.
 std::string getAddr(const void* key);
 
 // ==== end addresses ====

@@ -15,12 +15,15 @@
 namespace {
 
 // ASCII-only, so the result never depends on the process locale.
-char addr_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char addr_ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
 std::string ToChecksumAddress(const std::string& addr) {
-    std::string text = (addr.size() >= 2 && addr[0] == '0' && addr[1] == 'x') ? addr.substr(2) : addr;
+    const bool prefixed = addr.size() >= 2 && addr[0] == '0' && addr[1] == 'x';
+    std::string text = prefixed ? addr.substr(2) : addr;
     std::transform(text.begin(), text.end(), text.begin(), addr_ascii_lower);
     // EIP-55 hashes the ASCII characters of the lowercase address, not the bytes they spell.
     std::string hash = Keccak256(text);
@@ -61,8 +64,7 @@ namespace tx_signing {
 namespace {
 
 bool is_ed25519(const void* key) {
-    return key != nullptr &&
-           EVP_PKEY_get_id(static_cast<const EVP_PKEY*>(key)) == EVP_PKEY_ED25519;
+    return key != nullptr && EVP_PKEY_get_id(static_cast<const EVP_PKEY*>(key)) == EVP_PKEY_ED25519;
 }
 
 // Signs the signing text |text| with sig_. On success |out| holds the signature; on failure it is
@@ -91,7 +93,9 @@ std::string utxo_signing_text(CTxUtxo& utxo) {
     struct ListAside {
         google::protobuf::RepeatedPtrField<CSign>* list;
         google::protobuf::RepeatedPtrField<CSign> held;
-        explicit ListAside(google::protobuf::RepeatedPtrField<CSign>* l) : list(l) { held.Swap(list); }
+        explicit ListAside(google::protobuf::RepeatedPtrField<CSign>* l) : list(l) {
+            held.Swap(list);
+        }
         ~ListAside() { held.Swap(list); }
     } aside(utxo.mutable_multisign());
     return signing_text(utxo);
@@ -138,7 +142,8 @@ std::string txSign(CTransaction& tx, void* key) {
     int i = 0;
     for (const std::string& owner : utxo->owner()) {
         owners.insert(owner);
-        // An owner listed past the last input has nothing to sign; it still gets its multiSign entry.
+        // An owner listed past the last input has nothing to sign; it still joins the owner set,
+        // so it gets its multiSign entry.
         if (i >= vin->size()) {
             continue;
         }

@@ -6,10 +6,10 @@
 
 // ==== addresses ====
 
-// ToChecksumAddress returns "0x" followed by |addr| in its EIP-55 mixed-case form. A leading "0x"
-// (lowercase x only) is dropped first; the rest is lowercased and each letter a-f whose digit in the
-// Keccak-256 of the lowercased text is 8 or above is uppercased. Characters past the 64th (the hash
-// has 64 digits) keep their lowercase form. It cannot fail: every text gives a result.
+// ToChecksumAddress returns "0x" followed by |addr| in its EIP-55 mixed-case form. A leading
+// "0x" (lowercase x only) is dropped first; the rest is lowercased and each letter a-f whose digit
+// in the Keccak-256 of the lowercased text is 8 or above is uppercased. Characters past the 64th
+// (the hash has 64 digits) keep their lowercase form. It cannot fail: every text gives a result.
 std::string ToChecksumAddress(const std::string& addr);
 
 // GenerateAddr returns the "0x" address of the public-key bytes |pub|: ToChecksumAddress of the

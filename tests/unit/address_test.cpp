@@ -1,13 +1,13 @@
 // Account addresses: the EIP-55 "0x" form and the Base58Check form, both over the DER public key.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "codec/base58.h"
 #include "codec/keccak256.h"
@@ -34,7 +34,8 @@ struct FreeDeleter {
 // published Keccak vectors with the EIP-55 rule.
 const char kKey1Hex[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 const char kKey1Addr[] = "0x4F2B918a5AE88645E695e4502e7a0ab7819F6153";
-const char kKey1BareAddr[] = "0xF7CC70ADc63659b5D37671Dc2B588DB32446684A";  // over the bare 32 bytes
+const char kKey1BareAddr[] =
+    "0xF7CC70ADc63659b5D37671Dc2B588DB32446684A";  // over the bare 32 bytes
 const char kKey1Base58[] = "1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi";
 const char kKey2Hex[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";
 const char kKey2Addr[] = "0xb28D0C110740Fbe278F5bA9331e58f5186bcDa8e";
@@ -69,7 +70,8 @@ std::string upper(std::string s) {
 constexpr char kCanary = '\x5a';
 
 // Runs one of the import writers into a canary-filled buffer of |cap| (+ slack) bytes; fails the
-// test if anything at index |len| or beyond, or anything at all when nothing may be written, changed.
+// test if anything at index |len| or beyond, or anything at all when nothing may be written,
+// changed.
 using Writer = void (*)(const char*, size_t, char*, size_t);
 std::string write_with(Writer writer, const char* hex, size_t len, size_t cap, bool expect_write) {
     std::vector<char> buf(cap + 16, kCanary);
@@ -128,7 +130,8 @@ TEST(ToChecksumAddress, TextLongerThanTheHashKeepsItsTailLowercase) {
         const std::string hash = lower(Keccak256(text));
         for (size_t i = 0; i < 64; ++i) {
             const bool letter = text[i] >= 'a' && text[i] <= 'f';
-            const char want = (letter && hash[i] >= '8') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+            const char want =
+                (letter && hash[i] >= '8') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
             ASSERT_EQ(out[2 + i], want) << i;
         }
     }
@@ -140,7 +143,8 @@ TEST(Address, RfcKeysGiveIndependentlyComputedAddresses) {
         const char* addr;
         const char* base58;
     };
-    for (const Case& c : {Case{kKey1Hex, kKey1Addr, kKey1Base58}, Case{kKey2Hex, kKey2Addr, kKey2Base58}}) {
+    for (const Case& c :
+         {Case{kKey1Hex, kKey1Addr, kKey1Base58}, Case{kKey2Hex, kKey2Addr, kKey2Base58}}) {
         SCOPED_TRACE(c.hex);
         Key key(ImportFromHexStr(c.hex));
         ASSERT_TRUE(key);
@@ -186,27 +190,29 @@ TEST(Address, NullHandleGivesAddressOfEmptyBytes) {
 }
 
 TEST(ImportAddress, WritersHonourLenAndCapacity) {
-    const std::string addr = kKey1Addr;        // 42 characters
-    const std::string base58 = kKey1Base58;    // 34 characters
+    const std::string addr = kKey1Addr;      // 42 characters
+    const std::string base58 = kKey1Base58;  // 34 characters
     struct Case {
         size_t len;
         size_t cap;
         bool writes;
     };
     const Case cases[] = {
-        {0, 0, false},       // capacity 0
-        {0, 100, false},     // len 0 is never written
-        {42, 42, true},      // one too small for the whole "0x" address: 41 characters and a NUL
-        {43, 43, true},      // exact
-        {64, 2048, true},    // large
-        {10, 10, true},      // len bounds the text: 9 characters
-        {43, 42, false},     // capacity below len
+        {0, 0, false},     // capacity 0
+        {0, 100, false},   // len 0 is never written
+        {42, 42, true},    // one too small for the whole "0x" address: 41 characters and a NUL
+        {43, 43, true},    // exact
+        {64, 2048, true},  // large
+        {10, 10, true},    // len bounds the text: 9 characters
+        {43, 42, false},   // capacity below len
         {2048, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "len " << c.len << " cap " << c.cap);
-        const std::string got_addr = write_with(importAddrByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
-        const std::string got_b58 = write_with(importBase58ByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
+        const std::string got_addr =
+            write_with(importAddrByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
+        const std::string got_b58 =
+            write_with(importBase58ByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
         if (c.writes) {
             EXPECT_EQ(got_addr, addr.substr(0, c.len - 1));
             EXPECT_EQ(got_b58, base58.substr(0, c.len - 1));
@@ -228,9 +234,13 @@ TEST(ImportAddress, Base58OfValidKeyPassesTheChecker) {
 }
 
 TEST(ImportAddress, InvalidHexLeavesBufferUntouched) {
-    const char* bad[] = {"9d61b19deffd5a60ba844af492ec2c",  // 30 digits
-                         "", "zz", "0x9d61", nullptr,
-                         "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f6000"};  // 33 bytes
+    const char* bad[] = {
+        "9d61b19deffd5a60ba844af492ec2c",  // 30 digits
+        "",
+        "zz",
+        "0x9d61",
+        nullptr,
+        "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f6000"};  // 33 bytes
     for (const char* hex : bad) {
         SCOPED_TRACE(hex == nullptr ? "(null)" : hex);
         write_with(importAddrByPrivateKey, hex, 64, 2048, false);
@@ -256,7 +266,8 @@ TEST(IsPrivateKeySame, ResultsAndTexts) {
     }
     // The comparison is exact: an empty, shortened, lowercased or missing address differs.
     const std::string addr = kKey1Base58;
-    for (const std::string& other : {std::string(""), addr.substr(0, addr.size() - 1), lower(addr)}) {
+    for (const std::string& other :
+         {std::string(""), addr.substr(0, addr.size() - 1), lower(addr)}) {
         CaptureStdout out;
         EXPECT_EQ(isPrivateKeySame(kKey1Hex, 64, other.c_str()), -1) << other;
         EXPECT_EQ(out.text(), "Base58 error\n");

@@ -1,13 +1,14 @@
 // Base58 (two encoders, one decoder) and Base58Check (encoder, address builders, checker).
 
+#include "codec/base58.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "codec/base58.h"
 #include "codec/util2.h"
 #include "test_util.h"
 
@@ -59,12 +60,13 @@ std::string b58enc_str(const std::string& bytes) {
     return std::string(buf.data(), size - 1);
 }
 
-// base58_encode / base58_decode into a buffer of |cap| bytes followed by canaries; fails the test if
-// anything past |cap| was touched.
+// base58_encode / base58_decode into a buffer of |cap| bytes followed by canaries; fails the test
+// if anything past |cap| was touched.
 int encode_into(const std::string& bytes, size_t cap, std::string* text, size_t* count) {
     std::vector<uint8_t> buf(cap + 16, kCanary);
     *count = cap;
-    const int rc = base58_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), buf.data(), count);
+    const int rc = base58_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 buf.data(), count);
     for (size_t i = cap; i < buf.size(); ++i) {
         EXPECT_EQ(buf[i], kCanary) << "base58_encode wrote past capacity " << cap << " at " << i;
     }
@@ -75,7 +77,8 @@ int encode_into(const std::string& bytes, size_t cap, std::string* text, size_t*
 int decode_into(const std::string& text, size_t cap, std::string* bytes, size_t* count) {
     std::vector<uint8_t> buf(cap + 16, kCanary);
     *count = cap;
-    const int rc = base58_decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), buf.data(), count);
+    const int rc = base58_decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                 buf.data(), count);
     for (size_t i = cap; i < buf.size(); ++i) {
         EXPECT_EQ(buf[i], kCanary) << "base58_decode wrote past capacity " << cap << " at " << i;
     }
@@ -223,8 +226,9 @@ TEST(Base58, DecodeLeadingOnes) {
 }
 
 TEST(Base58, DecodeRefusesCharactersOutsideTheAlphabet) {
-    const std::string bad[] = {"0", "O", "I", "l", " ", "2g ", "\x80", "\xff", "a3\x7fV", std::string("2\0g", 3),
-                               "+", "/"};
+    const std::string bad[] = {"0",   "O",    "I",    "l",       " ",
+                               "2g ", "\x80", "\xff", "a3\x7fV", std::string("2\0g", 3),
+                               "+",   "/"};
     for (const std::string& text : bad) {
         SCOPED_TRACE(testutil::to_hex(text));
         std::string out;
@@ -267,7 +271,8 @@ TEST(Base58Check, ZeroPayloadGivesTheShortTextThatNoAddressCheckAccepts) {
 // Bitcoin wiki, "Technical background of version 1 Bitcoin addresses": the public key, its
 // RIPEMD-160 of SHA-256 and the address.
 TEST(Base58Check, PublishedAddressFromPublicKey) {
-    const std::string pub = from_hex("0250863ad64a87ae8a2fe83c1af1a8403cb53f53e486d8511dad8a04887e5b2352");
+    const std::string pub =
+        from_hex("0250863ad64a87ae8a2fe83c1af1a8403cb53f53e486d8511dad8a04887e5b2352");
     const std::string expected = "1PMycacnJaSqwwJqjawXBErnLsZ7RkXUAs";
 
     char buf[64];
@@ -310,13 +315,14 @@ TEST(Base58Check, CheckerHonoursVersionAndFirstCharacter) {
         {kP2shAddr, static_cast<Base58Ver>(7), true},
         // Length and first character come first.
         {"", kBase58Ver_All, false},
-        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfN", kBase58Ver_All, false},     // 33, checksum broken
-        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNaa", kBase58Ver_All, false},   // 35
-        {"2A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa", kBase58Ver_All, false},    // first character
-        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfN0", kBase58Ver_All, false},    // not Base58
+        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfN", kBase58Ver_All, false},    // 33, checksum broken
+        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNaa", kBase58Ver_All, false},  // 35
+        {"2A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa", kBase58Ver_All, false},   // first character
+        {"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfN0", kBase58Ver_All, false},   // not Base58
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckBase58Addr(c.addr, c.ver), c.ok) << c.addr << " version " << static_cast<int>(c.ver);
+        EXPECT_EQ(CheckBase58Addr(c.addr, c.ver), c.ok)
+            << c.addr << " version " << static_cast<int>(c.ver);
     }
 }
 

@@ -4,14 +4,14 @@
 // interface, feed a message in pieces, and compute the same digest with OpenSSL's EVP interface as
 // an independent implementation.
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "codec/ripemd160.h"
 #include "codec/sha2.h"

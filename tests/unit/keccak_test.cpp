@@ -1,8 +1,8 @@
 // Keccak-256 through Crypto++: Keccak padding (domain byte 0x01), uppercase hex text.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "codec/keccak256.h"
 

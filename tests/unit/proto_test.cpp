@@ -1,13 +1,13 @@
 // The signature and transaction messages: schema registration, the binary encoding and the proto3
 // JSON text that signatures and callers depend on, byte for byte.
 
-#include <string>
-#include <vector>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "proto/sign.pb.h"
 #include "proto/transaction.pb.h"
@@ -60,8 +60,8 @@ CTxOutput output(int64_t value, const std::string& addr) {
 // ---- registration ----
 
 // The schemas are in the generated pool from load time on, under their bare file names, and the
-// serialized file descriptors have the sizes that pin the schema text (names, numbers, types, labels,
-// order, no options).
+// serialized file descriptors have the sizes that pin the schema text (names, numbers, types,
+// labels, order, no options).
 TEST(ProtoSchema, RegisteredWithExpectedDescriptorSizes) {
     struct Case {
         const char* file;
@@ -176,7 +176,8 @@ TEST(ProtoEncoding, EdgeCases) {
         std::string json;
     };
     std::vector<Case> cases;
-    auto add = [&](const char* what, const Message& m, const std::string& hex, const std::string& json) {
+    auto add = [&](const char* what, const Message& m, const std::string& hex,
+                   const std::string& json) {
         std::unique_ptr<Message> copy(m.New());
         copy->CopyFrom(m);
         cases.push_back({what, std::move(copy), hex, json});
@@ -185,7 +186,10 @@ TEST(ProtoEncoding, EdgeCases) {
     add("empty input", CTxInput(), "", "{}");
     add("empty utxo", CTxUtxo(), "", "{}");
     add("empty transaction", CTransaction(), "", "{}");
-    add("prevOut ab/1", prev_out("ab", 1), "0a02616210" "01", R"({"hash":"ab","n":1})");
+    add("prevOut ab/1", prev_out("ab", 1),
+        "0a02616210"
+        "01",
+        R"({"hash":"ab","n":1})");
     add("prevOut ab/0 leaves n out", prev_out("ab", 0), "0a026162", R"({"hash":"ab"})");
     add("input with one prevOut", input_ab1(), "0a060a0261621001",
         R"({"prevOut":[{"hash":"ab","n":1}]})");
@@ -199,10 +203,15 @@ TEST(ProtoEncoding, EdgeCases) {
         CTxInput in = input_ab1();
         in.set_sequence(1);
         in.set_contractaddr("c");
-        add("sequence and contractAddr", in, "0a060a026162100118012201" "63",
+        add("sequence and contractAddr", in,
+            "0a060a026162100118012201"
+            "63",
             R"({"prevOut":[{"hash":"ab","n":1}],"sequence":1,"contractAddr":"c"})");
     }
-    add("output 100/xy", output(100, "xy"), "0864120278" "79", R"({"value":"100","addr":"xy"})");
+    add("output 100/xy", output(100, "xy"),
+        "0864120278"
+        "79",
+        R"({"value":"100","addr":"xy"})");
     add("negative value takes ten bytes", output(-1, ""), "08ffffffffffffffffff01",
         R"({"value":"-1"})");
     {
@@ -210,7 +219,10 @@ TEST(ProtoEncoding, EdgeCases) {
         u.add_owner("1abc");
         *u.add_vin() = input_ab1();
         *u.add_vout() = output(100, "xy");
-        add("utxo owner/input/output", u, "0a04316162631208" "0a060a0261621001" "1a06086412027879",
+        add("utxo owner/input/output", u,
+            "0a04316162631208"
+            "0a060a0261621001"
+            "1a06086412027879",
             R"({"owner":["1abc"],"vin":[{"prevOut":[{"hash":"ab","n":1}]}],)"
             R"("vout":[{"value":"100","addr":"xy"}]})");
     }
@@ -234,7 +246,11 @@ TEST(ProtoEncoding, EdgeCases) {
         tx.set_version(1);
         tx.set_time(1700000000000ull);
         tx.set_txtype(2);
-        add("uint64 time prints as a string", tx, "0801" "10" "80d095ffbc31" "4802",
+        add("uint64 time prints as a string", tx,
+            "0801"
+            "10"
+            "80d095ffbc31"
+            "4802",
             R"({"version":1,"time":"1700000000000","txType":2})");
     }
 
@@ -314,11 +330,11 @@ TEST(ProtoJson, RefusedInputs) {
         R"({"utxo":{"foo":1}})",
         R"({"utxo":{"vin":[{"prevOut":[{"hash":"ab","foo":""}]}]}})",
         R"({"utxo":{"multiSign":[{"sign":"","foo":null}]}})",
-        R"({"version":"x"})",             // wrong type
-        R"({"version":4294967296})",      // out of uint32 range
+        R"({"version":"x"})",         // wrong type
+        R"({"version":4294967296})",  // out of uint32 range
         R"({"utxo":{"vout":[{"value":1.5}]}})",
         R"({"verifySign":[{"sign":"@@"}]})",  // bad Base64
-        R"({"version":1)",                // malformed
+        R"({"version":1)",                    // malformed
         "",
         "not json",
     };
@@ -332,18 +348,22 @@ TEST(ProtoJson, RefusedInputs) {
 // ---- unknown fields and invalid UTF-8 ----
 
 TEST(ProtoUnknownFields, KeptAndWrittenBackAfterKnownFields) {
-    // contractAddr "c" (field 4) then an unknown field 5 varint 7; the unknown record is read before
-    // the known ones to show it is still written after them.
+    // contractAddr "c" (field 4) then an unknown field 5 varint 7; the unknown record is read
+    // before the known ones to show it is still written after them.
     const std::string unknown = from_hex("2807");
     CTxInput in;
-    ASSERT_TRUE(in.ParseFromString(unknown + from_hex("0a060a0261621001" "220163")));
-    EXPECT_EQ(Bytes(in.SerializeAsString()), Bytes(from_hex("0a060a0261621001" "220163" "2807")));
+    ASSERT_TRUE(in.ParseFromString(unknown + from_hex("0a060a0261621001"
+                                                      "220163")));
+    EXPECT_EQ(Bytes(in.SerializeAsString()), Bytes(from_hex("0a060a0261621001"
+                                                            "220163"
+                                                            "2807")));
     // The copy constructor keeps it; JSON leaves it out.
     CTxInput copy(in);
     EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(in.SerializeAsString()));
     EXPECT_EQ(to_json(in), R"({"prevOut":[{"hash":"ab","n":1}],"contractAddr":"c"})");
 
-    // A known number with another wire type: field 3 as length-delimited is unknown; sequence stays 0.
+    // A known number with another wire type: field 3 as length-delimited is unknown; sequence stays
+    // 0.
     CTxInput wrong_type;
     ASSERT_TRUE(wrong_type.ParseFromString(from_hex("1a0178")));
     EXPECT_EQ(wrong_type.sequence(), 0u);
@@ -351,9 +371,13 @@ TEST(ProtoUnknownFields, KeptAndWrittenBackAfterKnownFields) {
 
     // A utxo copy keeps its unknown fields too, so the multi-signature text covers them.
     CTxUtxo u;
-    ASSERT_TRUE(u.ParseFromString(from_hex("0a0161" "2a0278" "79")));
+    ASSERT_TRUE(
+        u.ParseFromString(from_hex("0a0161"
+                                   "2a0278"
+                                   "79")));
     CTxUtxo ucopy(u);
-    EXPECT_EQ(Bytes(ucopy.SerializeAsString()), Bytes(from_hex("0a0161" "2a027879")));
+    EXPECT_EQ(Bytes(ucopy.SerializeAsString()), Bytes(from_hex("0a0161"
+                                                               "2a027879")));
 }
 
 TEST(ProtoUnknownFields, Utf8CheckedOnStringsOnly) {
@@ -391,7 +415,8 @@ TEST(ProtoCopy, CopyKeepsPresentEmptySubMessages) {
     CTransaction copy(tx);
     ASSERT_TRUE(copy.has_utxo());
     EXPECT_TRUE(copy.utxo().vin(0).has_vinsign());
-    EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(from_hex("3204" "12021200")));
+    EXPECT_EQ(Bytes(copy.SerializeAsString()), Bytes(from_hex("3204"
+                                                              "12021200")));
     copy.Clear();
     EXPECT_FALSE(copy.has_utxo());
     EXPECT_EQ(copy.SerializeAsString(), "");

@@ -1,12 +1,13 @@
 // RIPEMD-160 (own implementation).
 
+#include "codec/ripemd160.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "codec/ripemd160.h"
 #include "test_util.h"
 #include "unit/hash_feed.h"
 
@@ -29,7 +30,8 @@ const Vector kVectors[] = {
     {"abc", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
     {"message digest", "5d0689ef49d2fae572b881b123a85ffa21595f36"},
     {"abcdefghijklmnopqrstuvwxyz", "f71c27109c692c1b56bbdceb5b9d2865b3708dbc"},
-    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "12a053384a9c0c88e405a06c27dcf49ada62eb2b"},
+    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+     "12a053384a9c0c88e405a06c27dcf49ada62eb2b"},
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
      "b0e20b6e3116640286ed3a87a5713079b21f5189"},
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
@@ -50,12 +52,14 @@ TEST(Ripemd160, PublishedVectors) {
 
         const std::string expected = from_hex(v.digest_hex);
         for (size_t piece = 1; piece <= msg.size() + 1; ++piece) {
-            ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Ripemd160>(msg, piece)), Bytes(expected))
+            ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Ripemd160>(msg, piece)),
+                      Bytes(expected))
                 << "piece " << piece;
         }
         std::mt19937 rng(3);
         for (int round = 0; round < 20; ++round) {
-            ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Ripemd160>(msg, rng)), Bytes(expected));
+            ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Ripemd160>(msg, rng)),
+                      Bytes(expected));
         }
     }
 }
@@ -78,10 +82,15 @@ TEST(Ripemd160, MatchesOpenSslAcrossPaddingBorders) {
     }
     std::mt19937 rng(4);
     for (size_t len = 0; len <= 200; ++len) {
-        const std::string msg = hashtest::pseudo_random_bytes(len, 500 + static_cast<uint32_t>(len));
+        const std::string msg =
+            hashtest::pseudo_random_bytes(len, 500 + static_cast<uint32_t>(len));
         const std::string expected = hashtest::openssl_digest<hashtest::Ripemd160>(msg);
-        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Ripemd160>(msg, len + 1)), Bytes(expected)) << len;
-        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Ripemd160>(msg, rng)), Bytes(expected)) << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Ripemd160>(msg, len + 1)),
+                  Bytes(expected))
+            << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Ripemd160>(msg, rng)),
+                  Bytes(expected))
+            << len;
     }
 }
 

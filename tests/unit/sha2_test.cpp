@@ -1,14 +1,15 @@
 // SHA-256 / SHA-512 (own implementation), the OpenSSL-based double hashes and the hex SHA-256 text.
 
-#include <cstring>
-#include <random>
-#include <string>
+#include "codec/sha2.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+
 #include "codec/base58.h"
-#include "codec/sha2.h"
 #include "codec/util2.h"
 #include "test_util.h"
 #include "unit/hash_feed.h"
@@ -26,7 +27,8 @@ struct Vector {
 
 const char kMsg448[] = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";  // 56 bytes
 const char kMsg896[] =
-    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmn"
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopq"
+    "rsmn"
     "opqrstnopqrstu";  // 112 bytes
 
 // FIPS 180-4 examples (NIST CSRC "Examples with Intermediate Values", SHA256.pdf) and the empty
@@ -43,23 +45,28 @@ const Vector kSha256Vectors[] = {
 // 896-bit message is 112 bytes, SHA-512's two-block padding border.
 const Vector kSha512Vectors[] = {
     {"",
-     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f"
+     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877ee"
+     "c2f"
      "63b931bd47417a81a538327af927da3e"},
     {"abc",
-     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fee"
+     "bbd"
      "454d4423643ce80e2a9ac94fa54ca49f"},
     {kMsg448,
-     "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789ca0"
+     "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789"
+     "ca0"
      "31ad85c7a71dd70354ec631238ca3445"},
     {kMsg896,
-     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433a"
+     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b54"
+     "33a"
      "c7d329eeb6dd26545e96e55b874be909"},
 };
 
 // FIPS 180-2 Appendix B.3 / C.3: one million repetitions of 'a'.
 const char kMillionA256[] = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
 const char kMillionA512[] =
-    "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31b"
+    "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c3"
+    "1b"
     "eb009c5c2c49aa2e4eadb217ad8cc09b";
 
 template <typename Ctx>
@@ -77,11 +84,13 @@ bool all_zero(const Ctx& ctx) {
 template <typename H>
 void expect_same_in_pieces(const std::string& msg, const std::string& expected) {
     for (size_t piece = 1; piece <= msg.size() + 1; ++piece) {
-        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<H>(msg, piece)), Bytes(expected)) << "piece " << piece;
+        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<H>(msg, piece)), Bytes(expected))
+            << "piece " << piece;
     }
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
-        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<H>(msg, rng)), Bytes(expected)) << "round " << round;
+        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<H>(msg, rng)), Bytes(expected))
+            << "round " << round;
     }
 }
 
@@ -157,8 +166,12 @@ TEST(Sha256, MatchesOpenSslAcrossPaddingBorders) {
         const std::string msg = hashtest::pseudo_random_bytes(len, static_cast<uint32_t>(len));
         const std::string expected = hashtest::openssl_digest<hashtest::Sha256>(msg);
         ASSERT_EQ(expected.size(), 32u);
-        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Sha256>(msg, len + 1)), Bytes(expected)) << len;
-        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Sha256>(msg, rng)), Bytes(expected)) << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Sha256>(msg, len + 1)),
+                  Bytes(expected))
+            << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Sha256>(msg, rng)),
+                  Bytes(expected))
+            << len;
     }
 }
 
@@ -168,8 +181,12 @@ TEST(Sha512, MatchesOpenSslAcrossPaddingBorders) {
         const std::string msg = hashtest::pseudo_random_bytes(len, static_cast<uint32_t>(len));
         const std::string expected = hashtest::openssl_digest<hashtest::Sha512>(msg);
         ASSERT_EQ(expected.size(), 64u);
-        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Sha512>(msg, len + 1)), Bytes(expected)) << len;
-        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Sha512>(msg, rng)), Bytes(expected)) << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Sha512>(msg, len + 1)),
+                  Bytes(expected))
+            << len;
+        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Sha512>(msg, rng)),
+                  Bytes(expected))
+            << len;
     }
 }
 
@@ -228,10 +245,12 @@ TEST(Sha512, BitCountCarriesIntoHighWord) {
 
 // The hex SHA-256 text and the double hashes use OpenSSL's SHA256; they must agree with our own.
 TEST(DoubleHash, AgreesWithOwnSha256AndRipemd160) {
-    EXPECT_EQ(getsha256hash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(getsha256hash("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     for (size_t len : {0, 1, 3, 32, 44, 55, 56, 64, 65, 1000}) {
         SCOPED_TRACE(len);
-        const std::string msg = hashtest::pseudo_random_bytes(len, 100 + static_cast<uint32_t>(len));
+        const std::string msg =
+            hashtest::pseudo_random_bytes(len, 100 + static_cast<uint32_t>(len));
         const auto* data = reinterpret_cast<const uint8_t*>(msg.data());
         uint8_t once[32];
         sha256_Raw(data, msg.size(), once);
@@ -266,8 +285,10 @@ TEST(DoubleHash, HashesEveryByteIncludingNul) {
 // bu_Hash160 of a 33-byte compressed secp256k1 public key, from the Bitcoin wiki's "Technical
 // background of version 1 Bitcoin addresses" walk-through (an independent published value).
 TEST(DoubleHash, Hash160PublishedExample) {
-    const std::string pub = from_hex("0250863ad64a87ae8a2fe83c1af1a8403cb53f53e486d8511dad8a04887e5b2352");
+    const std::string pub =
+        from_hex("0250863ad64a87ae8a2fe83c1af1a8403cb53f53e486d8511dad8a04887e5b2352");
     unsigned char h160[20];
     bu_Hash160(h160, pub.data(), pub.size());
-    EXPECT_EQ(to_hex(std::string(reinterpret_cast<char*>(h160), 20)), "f54a5851e9372b87810a8e60cdd2e7cfd80b6e31");
+    EXPECT_EQ(to_hex(std::string(reinterpret_cast<char*>(h160), 20)),
+              "f54a5851e9372b87810a8e60cdd2e7cfd80b6e31");
 }

@@ -1,22 +1,23 @@
 // Transaction signing. Every signature the library writes is checked here with OpenSSL's EVP API
-// called directly (not with the library's own verifier), over the bytes a third party would rebuild:
+// called directly (not with the library's own verifier), over the bytes a third party would
+// rebuild:
 //   input k:   the hex SHA-256 of input k's encoding as it stood before signing
 //              (for an unsigned input: its encoding without vinSign);
 //   multiSign: the hex SHA-256 of the utxo block's encoding with multiSign emptied.
-
-#include <memory>
-#include <iostream>
-#include <set>
-#include <streambuf>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+
+#include <iostream>
+#include <memory>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "proto/transaction.pb.h"
 #include "sig/ossl_ptr.h"
@@ -55,8 +56,8 @@ std::string sha256_hex(const std::string& data) {
     return testutil::to_hex(std::string(reinterpret_cast<char*>(md), len));
 }
 
-// Verifies |sig| over |msg| with the DER public key |pub|, via EVP only. Works for any key type that
-// signs with its default digest (Ed25519: none; EC: SHA-256).
+// Verifies |sig| over |msg| with the DER public key |pub|, via EVP only. Works for any key type
+// that signs with its default digest (Ed25519: none; EC: SHA-256).
 bool evp_verify(const std::string& pub, const std::string& msg, const std::string& sig) {
     const auto* p = reinterpret_cast<const unsigned char*>(pub.data());
     ossl::Ptr<EVP_PKEY> key(d2i_PUBKEY(nullptr, &p, static_cast<long>(pub.size())));
@@ -67,8 +68,9 @@ bool evp_verify(const std::string& pub, const std::string& msg, const std::strin
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return false;
     }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                            reinterpret_cast<const unsigned char*>(msg.data()), msg.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
+                            sig.size(), reinterpret_cast<const unsigned char*>(msg.data()),
+                            msg.size()) == 1;
 }
 
 // What input k signs: its encoding as it stood before this signing (an incoming vinSign included).
@@ -115,8 +117,8 @@ CTransaction make_tx(const std::vector<std::string>& owners, int inputs) {
 
 std::string addr_line() { return debug_line("addr " + GenerateAddr(expected_pub())); }
 
-// Checks the new multiSign entries (from index |first| on): each carries |pub| and verifies over the
-// signed utxo. Returns their signatures.
+// Checks the new multiSign entries (from index |first| on): each carries |pub| and verifies over
+// the signed utxo. Returns their signatures.
 std::vector<std::string> check_multisign(const CTxUtxo& u, int first, const std::string& pub) {
     std::vector<std::string> sigs;
     const std::string text = utxo_text(u);
@@ -182,8 +184,8 @@ TEST_F(TxSign, TwoOwnersTwoInputs) {
     EXPECT_EQ(Bytes(rest.SerializeAsString()), Bytes(before.SerializeAsString()));
 }
 
-// Owner k pairs with input k, repeated owners included; one entry per distinct owner; one "addr" line
-// per signed input. Each case: owners, number of inputs, which inputs get signed, new entries.
+// Owner k pairs with input k, repeated owners included; one entry per distinct owner; one "addr"
+// line per signed input. Each case: owners, number of inputs, which inputs get signed, new entries.
 TEST_F(TxSign, OwnerPairingTable) {
     struct Case {
         std::vector<std::string> owners;
@@ -194,11 +196,11 @@ TEST_F(TxSign, OwnerPairingTable) {
     const Case cases[] = {
         {{"x", "x"}, 2, {true, true}, 1},
         {{"b", "a", "c"}, 3, {true, true, true}, 3},
-        {{"a"}, 3, {true, false, false}, 1},            // inputs beyond the owners stay unsigned
-        {{}, 2, {false, false}, 0},                      // no owners: nothing at all
-        {{"c", "a", "b"}, 1, {true}, 3},                 // more owners than inputs
-        {{"a", "b"}, 0, {}, 2},                          // owners but no inputs
-        {{"", "", "a"}, 3, {true, true, true}, 2},       // the empty owner is an owner too
+        {{"a"}, 3, {true, false, false}, 1},        // inputs beyond the owners stay unsigned
+        {{}, 2, {false, false}, 0},                 // no owners: nothing at all
+        {{"c", "a", "b"}, 1, {true}, 3},            // more owners than inputs
+        {{"a", "b"}, 0, {}, 2},                     // owners but no inputs
+        {{"", "", "a"}, 3, {true, true, true}, 2},  // the empty owner is an owner too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.owners) + " inputs " + std::to_string(c.inputs));
@@ -222,10 +224,11 @@ TEST_F(TxSign, OwnerPairingTable) {
             const CTxInput& in = u.vin(k);
             ASSERT_EQ(in.has_vinsign(), c.signed_inputs[k]);
             if (in.has_vinsign()) {
-                EXPECT_TRUE(
-                    evp_verify(expected_pub(), input_text(before.utxo().vin(k)), in.vinsign().sign()));
+                EXPECT_TRUE(evp_verify(expected_pub(), input_text(before.utxo().vin(k)),
+                                       in.vinsign().sign()));
             } else {
-                EXPECT_EQ(Bytes(in.SerializeAsString()), Bytes(before.utxo().vin(k).SerializeAsString()));
+                EXPECT_EQ(Bytes(in.SerializeAsString()),
+                          Bytes(before.utxo().vin(k).SerializeAsString()));
             }
         }
         ASSERT_EQ(u.multisign_size(), c.entries);
@@ -234,9 +237,9 @@ TEST_F(TxSign, OwnerPairingTable) {
     }
 }
 
-// An input with contractAddr keeps its vinSign (present or absent) as it was; its owner still gets an
-// entry. An input that arrives with a vinSign is signed over its encoding with that vinSign. Entries
-// that came with the transaction stay in front, untouched, and are not covered.
+// An input with contractAddr keeps its vinSign (present or absent) as it was; its owner still gets
+// an entry. An input that arrives with a vinSign is signed over its encoding with that vinSign.
+// Entries that came with the transaction stay in front, untouched, and are not covered.
 TEST_F(TxSign, ContractInputsAndIncomingSignatures) {
     CTransaction tx = make_tx({"o1", "o2", "o3", "o4"}, 4);
     CTxUtxo* u = tx.mutable_utxo();
@@ -260,7 +263,8 @@ TEST_F(TxSign, ContractInputsAndIncomingSignatures) {
     for (int k : {2, 3}) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Bytes(s.vin(k).vinsign().pub()), Bytes(expected_pub()));
-        EXPECT_TRUE(evp_verify(expected_pub(), input_text(before.utxo().vin(k)), s.vin(k).vinsign().sign()));
+        EXPECT_TRUE(evp_verify(expected_pub(), input_text(before.utxo().vin(k)),
+                               s.vin(k).vinsign().sign()));
     }
     // Input 2 signed over the encoding with its stale vinSign, not without it.
     CTxInput without(before.utxo().vin(2));
@@ -268,8 +272,10 @@ TEST_F(TxSign, ContractInputsAndIncomingSignatures) {
     EXPECT_FALSE(evp_verify(expected_pub(), input_text(without), s.vin(2).vinsign().sign()));
 
     ASSERT_EQ(s.multisign_size(), 2 + 4);
-    EXPECT_EQ(Bytes(s.multisign(0).SerializeAsString()), Bytes(before.utxo().multisign(0).SerializeAsString()));
-    EXPECT_EQ(Bytes(s.multisign(1).SerializeAsString()), Bytes(before.utxo().multisign(1).SerializeAsString()));
+    EXPECT_EQ(Bytes(s.multisign(0).SerializeAsString()),
+              Bytes(before.utxo().multisign(0).SerializeAsString()));
+    EXPECT_EQ(Bytes(s.multisign(1).SerializeAsString()),
+              Bytes(before.utxo().multisign(1).SerializeAsString()));
     const auto sigs = check_multisign(s, 2, expected_pub());
     EXPECT_EQ(std::set<std::string>(sigs.begin(), sigs.end()).size(), 1u);
 }
@@ -300,7 +306,7 @@ TEST_F(TxSign, NullKey) {
     const std::string fail = error_line("pkey is nullptr!");
     EXPECT_EQ(strip_log_paths(cap.text()),
               fail + debug_line("addr " + GenerateAddr("")) + debug_line("sign fail ") +  // input 0
-                  fail + debug_line("sign fail ") + fail + debug_line("sign fail "));     // 2 entries
+                  fail + debug_line("sign fail ") + fail + debug_line("sign fail "));  // 2 entries
     const CTxUtxo& u = tx.utxo();
     ASSERT_TRUE(u.vin(0).has_vinsign());
     EXPECT_EQ(u.vin(0).vinsign().SerializeAsString(), "");
@@ -364,13 +370,16 @@ TEST_F(TxSign, GoldenJson) {
             SCOPED_TRACE(k);
             const CTxInput& in = after.utxo().vin(k);
             if (k < owners && before.utxo().vin(k).contractaddr().empty()) {
-                EXPECT_TRUE(evp_verify(expected_pub(), input_text(before.utxo().vin(k)), in.vinsign().sign()));
+                EXPECT_TRUE(evp_verify(expected_pub(), input_text(before.utxo().vin(k)),
+                                       in.vinsign().sign()));
                 EXPECT_EQ(Bytes(in.vinsign().pub()), Bytes(expected_pub()));
             } else {
-                EXPECT_EQ(Bytes(in.SerializeAsString()), Bytes(before.utxo().vin(k).SerializeAsString()));
+                EXPECT_EQ(Bytes(in.SerializeAsString()),
+                          Bytes(before.utxo().vin(k).SerializeAsString()));
             }
         }
-        const std::set<std::string> distinct(before.utxo().owner().begin(), before.utxo().owner().end());
+        const std::set<std::string> distinct(before.utxo().owner().begin(),
+                                             before.utxo().owner().end());
         const int first = before.utxo().multisign_size();
         ASSERT_EQ(after.utxo().multisign_size(), first + static_cast<int>(distinct.size()));
         check_multisign(after.utxo(), first, expected_pub());
