@@ -19,8 +19,8 @@ import java.util.jar.Manifest;
  *
  * <p>"private" is a keyword of the Java language, so no Java source can declare that package; the
  * JVM has no such restriction (a binary class name only must not contain '.', ';', '[' or a
- * misplaced '/'), so the class is written here directly in the class-file format (JVM
- * specification, chapter 4). It has no constructor and no code: one public static native method.
+ * misplaced '/'), so the class is written here directly in the class-file format (The Java
+ * Virtual Machine, chapter 4). It has no constructor and no code: one public static native method.
  * Java code reaches it by reflection, e.g. Class.forName("com.example.jni.private.key").
  *
  * <p>Usage: java PrivateKeyJar in.jar out.jar
