@@ -5,7 +5,6 @@
 // itself, and Decrypt never yields more bytes than the ciphertext holds.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,17 +12,10 @@
 #include <openssl/evp.h>
 
 #include "envelop/Envelop.h"
+#include "fuzz_util.h"
 #include "sig/ossl_ptr.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                      \
-    do {                                                                      \
-        if (!(cond)) {                                                        \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                     \
-        }                                                                     \
-    } while (0)
 
 class Pieces {
   public:

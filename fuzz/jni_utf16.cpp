@@ -9,34 +9,9 @@
 #include <string>
 
 #include "jni/utf16.h"
+#include "utf8_encode.h"
 
 namespace {
-
-std::string to_utf8(const std::u16string& units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
 
 void require(bool ok) {
     if (!ok) {
@@ -60,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(!(units[i] >= 0xDC00 && units[i] <= 0xDFFF));
         }
     }
-    const std::string again = to_utf8(units);
+    // Well-formed UTF-16 (checked above), so the reference encoder writes back every unit.
+    const std::string again = utf8ref::java_utf8(units);
     require(jni_text::utf8_to_utf16(again.data(), again.size()) == units);
     if (!replaced) {
         require(again == std::string(text == nullptr ? "" : text, size));

@@ -12,21 +12,14 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 #include <set>
-#include <streambuf>
 #include <string>
 
+#include "fuzz_util.h"
 #include "proto/transaction.pb.h"
 #include "sig/sigTx.h"
 
 namespace {
-
-class NullBuffer : public std::streambuf {
-  protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 void quiet_protobuf_log(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
@@ -38,8 +31,7 @@ EVP_PKEY* fixed_key() {
                                               0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
     static EVP_PKEY* key = [] {
         // The debug lines (one per signed input) and protobuf's UTF-8 reports would drown the run.
-        // Never destroyed: std::cout is flushed at exit, after function-local statics are gone.
-        std::cout.rdbuf(new NullBuffer);
+        fuzzutil::silence_stdout();
         google::protobuf::SetLogHandler(quiet_protobuf_log);
         return EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, kSecret, sizeof(kSecret));
     }();

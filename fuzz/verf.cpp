@@ -5,27 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <memory>
-#include <streambuf>
 #include <string>
 
+#include "fuzz_util.h"
 #include "sig/sig.h"
 
 namespace {
 
-class NullBuffer : public std::streambuf {
-  protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-const bool kQuiet = [] {
-    // Never destroyed: std::cout still flushes it when the process exits.
-    std::cout.rdbuf(new NullBuffer);
-    return true;
-}();
+const bool kQuiet = (fuzzutil::silence_stdout(), true);
 
 // RFC 8032 section 7.1, TEST 1.
 EVP_PKEY* fixed_key() {

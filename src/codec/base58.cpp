@@ -111,7 +111,19 @@ bool GetBase58Addr(char* out, size_t* out_sz, uint8_t ver, const void* pub, size
     return b58check_enc(out, out_sz, ver, hash160, sizeof(hash160));
 }
 
-int base58_encode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len) {
+namespace {
+
+// rebase is the one conversion behind base58_encode and base58_decode. It reads the |in_len|
+// symbols at |in| as the digits, most significant first, of a number in base From (|digit_of|
+// gives a symbol's value, or -1 for a symbol outside the base) and writes that number in base To
+// into the |*out_len| bytes at |out|, each digit as |symbol_of| gives it. Each leading zero digit
+// becomes one zero symbol; the rest is built least significant first right after those, then
+// reversed. Before each symbol it appends, rebase fails if the capacity is used up.
+// Returns 0 with the symbol count in |*out_len|, or -1 with a count of 0 (symbols already written
+// stay in the buffer); a zero input length succeeds at once with a count of 0.
+template <unsigned From, unsigned To, typename DigitOf, typename SymbolOf>
+int rebase(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len, DigitOf digit_of,
+           SymbolOf symbol_of) {
     if (out_len == nullptr) {
         return -1;
     }
@@ -122,84 +134,59 @@ int base58_encode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_le
     const size_t cap = *out_len;
     size_t count = 0;
     size_t i = 0;
-    for (; i < in_len && in[i] == 0; ++i) {
+    for (; i < in_len && digit_of(in[i]) == 0; ++i) {
         if (count >= cap) {
             *out_len = 0;
             return -1;
         }
-        out[count++] = '1';
+        out[count++] = symbol_of(0);
     }
-    // Digits of the rest, least significant first, right after the '1's.
-    const size_t digits = count;
+    const size_t zeros = count;
     for (; i < in_len; ++i) {
-        unsigned carry = in[i];
-        for (size_t k = digits; k < count; ++k) {
-            carry += 256U * out[k];
-            out[k] = static_cast<uint8_t>(carry % 58);
-            carry /= 58;
+        const int digit = digit_of(in[i]);
+        if (digit < 0) {
+            *out_len = 0;
+            return -1;
+        }
+        unsigned carry = static_cast<unsigned>(digit);
+        for (size_t k = zeros; k < count; ++k) {
+            carry += From * out[k];
+            out[k] = static_cast<uint8_t>(carry % To);
+            carry /= To;
         }
         while (carry != 0) {
             if (count >= cap) {
                 *out_len = 0;
                 return -1;
             }
-            out[count++] = static_cast<uint8_t>(carry % 58);
-            carry /= 58;
+            out[count++] = static_cast<uint8_t>(carry % To);
+            carry /= To;
         }
     }
-    std::reverse(out + digits, out + count);
-    for (size_t k = digits; k < count; ++k) {
-        out[k] = static_cast<uint8_t>(alphabet[out[k]]);
+    std::reverse(out + zeros, out + count);
+    for (size_t k = zeros; k < count; ++k) {
+        out[k] = symbol_of(out[k]);
     }
     *out_len = count;
     return 0;
 }
 
+}  // namespace
+
+int base58_encode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len) {
+    // Bytes in, alphabet characters out: each leading zero byte becomes a '1'.
+    return rebase<256, 58>(
+        in, in_len, out, out_len, [](uint8_t byte) { return static_cast<int>(byte); },
+        [](uint8_t digit) { return static_cast<uint8_t>(alphabet[digit]); });
+}
+
 int base58_decode(const uint8_t* in, size_t in_len, uint8_t* out, size_t* out_len) {
-    if (out_len == nullptr) {
-        return -1;
-    }
-    if (in_len == 0) {
-        *out_len = 0;
-        return 0;
-    }
-    const size_t cap = *out_len;
-    size_t count = 0;
-    size_t i = 0;
-    for (; i < in_len && in[i] == '1'; ++i) {
-        if (count >= cap) {
-            *out_len = 0;
-            return -1;
-        }
-        out[count++] = 0;
-    }
-    // The number, least significant byte first, right after the zero bytes.
-    const size_t number = count;
-    for (; i < in_len; ++i) {
-        const uint8_t c = in[i];
-        const uint8_t digit = (c < 0x80) ? alphamap.value[c] : 0xFF;
-        if (digit == 0xFF) {
-            *out_len = 0;
-            return -1;
-        }
-        unsigned carry = digit;
-        for (size_t k = number; k < count; ++k) {
-            carry += 58U * out[k];
-            out[k] = static_cast<uint8_t>(carry & 0xFF);
-            carry >>= 8;
-        }
-        while (carry != 0) {
-            if (count >= cap) {
-                *out_len = 0;
-                return -1;
-            }
-            out[count++] = static_cast<uint8_t>(carry & 0xFF);
-            carry >>= 8;
-        }
-    }
-    std::reverse(out + number, out + count);
-    *out_len = count;
-    return 0;
+    // Alphabet characters in (every byte from 0x80 up is outside it), bytes out: each leading '1'
+    // becomes a zero byte.
+    return rebase<58, 256>(
+        in, in_len, out, out_len,
+        [](uint8_t c) { return c < 0x80 && alphamap.value[c] != 0xFF ? alphamap.value[c] : -1; },
+        [](uint8_t byte) { return byte; });
 }
 
 std::string GetBase58Addr(std::string pub, Base58Ver ver) {

@@ -219,8 +219,8 @@ const rpc::Table<getblocktransactioncountAck> kGetblocktransactioncountAck{
 
 const rpc::Table<getaccountsReq> kGetaccountsReq{rpc::kParams, {}};
 
-const rpc::Table<getaccountsAck> kGetaccountsAck{
-    rpc::kResult, {{"acccountlist", &getaccountsAck::acccountlist}}};
+const rpc::Table<getaccountsAck> kGetaccountsAck{rpc::kResult,
+                                                 {{"acccountlist", &getaccountsAck::acccountlist}}};
 
 const rpc::Table<getchainidReq> kGetchainidReq{rpc::kParams, {}};
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,21 @@ std::string base64_encode(const void* data, std::size_t len) {
 }
 
 jstring null_text(JNIEnv* env) { return new_string(env, "NULL"); }
+
+// Signs |msg| with |sign|, which has the calling form of sig_ and of the companion's Sign (a
+// malloc'ed signature and its length out), and returns the signature as Base64 text, or
+// std::nullopt when signing fails.
+template <typename Signer>
+std::optional<std::string> base64_signature(Signer sign, void* key, const std::string& msg) {
+    unsigned char* signature = nullptr;
+    int siglen = 0;
+    if (!sign(key, msg.data(), static_cast<int>(msg.size()), &signature, &siglen)) {
+        return std::nullopt;
+    }
+    std::string text = base64_encode(signature, static_cast<std::size_t>(siglen));
+    std::free(signature);
+    return text;
+}
 
 }  // namespace
 
@@ -137,16 +153,12 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigmessage(JNIEnv* env, jclas
         if (!bytes) {
             return nullptr;
         }
-        unsigned char* signature = nullptr;
-        int siglen = 0;
-        if (!sig_(key_from_handle(key), bytes->data(), static_cast<int>(bytes->size()), &signature,
-                  &siglen)) {
+        const auto text = base64_signature(sig_, key_from_handle(key), *bytes);
+        if (!text) {
             ERRORLOG("sig_");
             return null_text(env);
         }
-        std::string text = base64_encode(signature, static_cast<std::size_t>(siglen));
-        std::free(signature);
-        return new_string(env, text);
+        return new_string(env, *text);
     });
 }
 
@@ -381,15 +393,11 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigMessage(JNIEnv* env, jclas
         if (!bytes) {
             return nullptr;
         }
-        unsigned char* signature = nullptr;
-        int siglen = 0;
-        if (!Sign(key_from_handle(key), bytes->data(), static_cast<int>(bytes->size()), &signature,
-                  &siglen)) {
+        const auto text = base64_signature(Sign, key_from_handle(key), *bytes);
+        if (!text) {
             return null_text(env);
         }
-        std::string text = base64_encode(signature, static_cast<std::size_t>(siglen));
-        std::free(signature);
-        return new_string(env, text);
+        return new_string(env, *text);
     });
 }
 

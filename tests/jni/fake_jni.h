@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8_encode.h"
+
 namespace fakejni {
 
 class FakeJni {
@@ -86,7 +88,7 @@ class FakeJni {
 };
 
 // UTF-8 as String.getBytes("UTF-8") writes it: unpaired surrogates become '?'.
-std::string java_utf8(const std::u16string& s);
+using utf8ref::java_utf8;
 // UTF-16 from well-formed UTF-8 (test input written by hand).
 std::u16string from_utf8(const std::string& s);
 

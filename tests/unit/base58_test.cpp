@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,30 +61,28 @@ std::string b58enc_str(const std::string& bytes) {
     return std::string(buf.data(), size - 1);
 }
 
-// base58_encode / base58_decode into a buffer of |cap| bytes followed by canaries; fails the test
-// if anything past |cap| was touched.
-int encode_into(const std::string& bytes, size_t cap, std::string* text, size_t* count) {
+using Base58Codec = int (*)(const uint8_t*, size_t, uint8_t*, size_t*);
+
+// Runs |codec| (base58_encode or base58_decode, named |name|) over |in| into a buffer of |cap|
+// bytes followed by canaries; fails the test if anything past |cap| was touched.
+int run_into(Base58Codec codec, const char* name, const std::string& in, size_t cap,
+             std::string* out, size_t* count) {
     std::vector<uint8_t> buf(cap + 16, kCanary);
     *count = cap;
-    const int rc = base58_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                 buf.data(), count);
+    const int rc = codec(reinterpret_cast<const uint8_t*>(in.data()), in.size(), buf.data(), count);
     for (size_t i = cap; i < buf.size(); ++i) {
-        EXPECT_EQ(buf[i], kCanary) << "base58_encode wrote past capacity " << cap << " at " << i;
+        EXPECT_EQ(buf[i], kCanary) << name << " wrote past capacity " << cap << " at " << i;
     }
-    *text = std::string(reinterpret_cast<char*>(buf.data()), rc == 0 ? *count : 0);
+    *out = std::string(reinterpret_cast<char*>(buf.data()), rc == 0 ? *count : 0);
     return rc;
 }
 
+int encode_into(const std::string& bytes, size_t cap, std::string* text, size_t* count) {
+    return run_into(base58_encode, "base58_encode", bytes, cap, text, count);
+}
+
 int decode_into(const std::string& text, size_t cap, std::string* bytes, size_t* count) {
-    std::vector<uint8_t> buf(cap + 16, kCanary);
-    *count = cap;
-    const int rc = base58_decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                 buf.data(), count);
-    for (size_t i = cap; i < buf.size(); ++i) {
-        EXPECT_EQ(buf[i], kCanary) << "base58_decode wrote past capacity " << cap << " at " << i;
-    }
-    *bytes = std::string(reinterpret_cast<char*>(buf.data()), rc == 0 ? *count : 0);
-    return rc;
+    return run_into(base58_decode, "base58_decode", text, cap, bytes, count);
 }
 
 }  // namespace
@@ -139,35 +138,32 @@ TEST(Base58, CapacitySweepNeverWritesPastCapacity) {
     const std::string text = kGenesisAddr;
     const size_t n = text.size();
 
-    // b58enc: the exact capacity is the text plus its NUL.
-    for (size_t cap : {size_t{0}, n, n + 1, size_t{200}}) {
-        SCOPED_TRACE(cap);
-        std::vector<char> buf(cap + 16, kCanary);
-        size_t size = cap;
-        const bool ok = b58enc(buf.data(), &size, bytes.data(), bytes.size());
-        EXPECT_EQ(ok, cap >= n + 1);
-        EXPECT_EQ(size, n + 1);
-        for (size_t i = ok ? cap : 0; i < buf.size(); ++i) {
-            ASSERT_EQ(buf[i], kCanary) << i;
-        }
-        if (ok) {
-            EXPECT_EQ(std::string(buf.data()), text);
-        }
-    }
-
-    // b58check_enc follows b58enc: 25 bytes of version, payload and checksum give the same text.
-    for (size_t cap : {size_t{0}, n, n + 1, size_t{200}}) {
-        SCOPED_TRACE(cap);
-        std::vector<char> buf(cap + 16, kCanary);
-        size_t size = cap;
-        const bool ok = b58check_enc(buf.data(), &size, 0, bytes.data() + 1, 20);
-        EXPECT_EQ(ok, cap >= n + 1);
-        EXPECT_EQ(size, n + 1);
-        for (size_t i = ok ? cap : 0; i < buf.size(); ++i) {
-            ASSERT_EQ(buf[i], kCanary) << i;
-        }
-        if (ok) {
-            EXPECT_EQ(std::string(buf.data()), text);
+    // b58enc, and b58check_enc, which follows it: 25 bytes of version, payload and checksum give
+    // the same text. The exact capacity is the text plus its NUL.
+    const struct {
+        const char* name;
+        std::function<bool(char*, size_t*)> encode;
+    } nul_encoders[] = {
+        {"b58enc",
+         [&](char* out, size_t* size) { return b58enc(out, size, bytes.data(), bytes.size()); }},
+        {"b58check_enc",
+         [&](char* out, size_t* size) { return b58check_enc(out, size, 0, bytes.data() + 1, 20); }},
+    };
+    for (const auto& e : nul_encoders) {
+        SCOPED_TRACE(e.name);
+        for (size_t cap : {size_t{0}, n, n + 1, size_t{200}}) {
+            SCOPED_TRACE(cap);
+            std::vector<char> buf(cap + 16, kCanary);
+            size_t size = cap;
+            const bool ok = e.encode(buf.data(), &size);
+            EXPECT_EQ(ok, cap >= n + 1);
+            EXPECT_EQ(size, n + 1);
+            for (size_t i = ok ? cap : 0; i < buf.size(); ++i) {
+                ASSERT_EQ(buf[i], kCanary) << i;
+            }
+            if (ok) {
+                EXPECT_EQ(std::string(buf.data()), text);
+            }
         }
     }
 

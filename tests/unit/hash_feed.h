@@ -4,6 +4,7 @@
 // interface, feed a message in pieces, and compute the same digest with OpenSSL's EVP interface as
 // an independent implementation.
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -15,8 +16,15 @@
 
 #include "codec/ripemd160.h"
 #include "codec/sha2.h"
+#include "test_util.h"
 
 namespace hashtest {
+
+// A published message and its digest as hex.
+struct Vector {
+    const char* message;
+    const char* digest_hex;
+};
 
 struct Sha256 {
     using Ctx = _SHA256_CTX;
@@ -78,6 +86,21 @@ std::string digest_in_random_pieces(const std::string& msg, std::mt19937& rng) {
     uint8_t out[H::kDigest];
     H::final(out, &ctx);
     return std::string(reinterpret_cast<char*>(out), sizeof(out));
+}
+
+// Checks that H gives |expected| for |msg| fed in every piece size from 1 to one past its length,
+// then in 20 random splits (empty pieces included) drawn from |seed|.
+template <typename H>
+void expect_same_in_pieces(const std::string& msg, const std::string& expected, uint32_t seed) {
+    using testutil::Bytes;
+    for (size_t piece = 1; piece <= msg.size() + 1; ++piece) {
+        ASSERT_EQ(Bytes(digest_in_pieces<H>(msg, piece)), Bytes(expected)) << "piece " << piece;
+    }
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(Bytes(digest_in_random_pieces<H>(msg, rng)), Bytes(expected))
+            << "round " << round;
+    }
 }
 
 // OpenSSL's digest of |msg|, or an empty string when the provider lacks the algorithm.

@@ -6,34 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "test_util.h"
+#include "utf8_encode.h"
 
 namespace {
 
 using jni_text::utf8_to_utf16;
 using testutil::from_hex;
+// Well-formed test input is built by an encoder independent of the decoder.
+using utf8ref::encode_utf8;
 
 std::u16string decode(const std::string& bytes) { return utf8_to_utf16(bytes.data(), bytes.size()); }
-
-// Encodes a code point as UTF-8, for building well-formed test input independently of the decoder.
-std::string encode(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
-}
 
 constexpr char16_t R = 0xFFFD;
 
@@ -100,7 +82,7 @@ TEST(JniUtf16, EveryScalarValueRoundTrips) {
         if (cp >= 0xD800 && cp <= 0xDFFF) {
             continue;
         }
-        const std::string one = encode(cp);
+        const std::string one = encode_utf8(cp);
         std::u16string units;
         if (cp < 0x10000) {
             units.push_back(static_cast<char16_t>(cp));

@@ -12,22 +12,16 @@
 #include "ed25519_vectors.h"
 #include "sig/sig.h"
 #include "test_util.h"
+#include "unit/sig_owners.h"
 
 namespace {
 
 using testutil::Bytes;
 using testutil::CaptureStdout;
 using testutil::error_line;
+using testutil::Key;
+using testutil::Malloced;
 using testutil::strip_log_paths;
-
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { free_pkey(k); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
-using Malloced = std::unique_ptr<char, MallocFree>;
 
 const std::string kSpkiPrefix = testutil::from_hex("302a300506032b6570032100");
 
@@ -246,28 +240,36 @@ TEST(KeysPublic, Rfc8032PublicKeys) {
 TEST(KeysPublic, PlainFormsCarryANul) {
     Key key(createEVP_KEY());
     ASSERT_NE(key, nullptr);
-    char* pub = nullptr;
-    int pub_len = 0;
-    getPubStr_c(key.get(), &pub, &pub_len);
-    Malloced owned_pub(pub);
-    ASSERT_NE(pub, nullptr);
-    ASSERT_EQ(pub_len, 44);
-    EXPECT_EQ(Bytes(pub, 44), Bytes(getPubStr(key.get())));
-    EXPECT_EQ(pub[44], '\0');
-    EXPECT_EQ(Bytes(pub, 12), Bytes(kSpkiPrefix));
-
-    char* pri = nullptr;
-    int pri_len = 0;
-    getPriStr_c(key.get(), &pri, &pri_len);
-    Malloced owned_pri(pri);
-    ASSERT_NE(pri, nullptr);
-    ASSERT_EQ(pri_len, 32);
-    EXPECT_EQ(Bytes(pri, 32), Bytes(getPriStr(key.get())));
-    EXPECT_EQ(pri[32], '\0');
+    // Each plain form is a malloc'ed copy of its std::string form (which starts with |prefix|),
+    // followed by a NUL.
+    const struct {
+        const char* name;
+        void (*plain)(const void*, char**, int*);
+        std::string (*text)(const void*);
+        int len;
+        std::string prefix;
+    } forms[] = {
+        {"getPubStr_c", getPubStr_c, getPubStr, 44, kSpkiPrefix},
+        {"getPriStr_c", getPriStr_c, getPriStr, 32, ""},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        char* out = nullptr;
+        int len = 0;
+        f.plain(key.get(), &out, &len);
+        Malloced owned(out);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(len, f.len);
+        EXPECT_EQ(Bytes(out, f.len), Bytes(f.text(key.get())));
+        EXPECT_EQ(out[f.len], '\0');
+        EXPECT_EQ(Bytes(out, f.prefix.size()), Bytes(f.prefix));
+    }
 
     // Null out-parameters store nothing and do not crash.
+    char* out = nullptr;
+    int pub_len = 44;
     getPubStr_c(key.get(), nullptr, &pub_len);
-    getPriStr_c(key.get(), &pri, nullptr);
+    getPriStr_c(key.get(), &out, nullptr);
     EXPECT_EQ(pub_len, 44);
 }
 
@@ -298,21 +300,22 @@ TEST(KeysNullHandle, FailureValues) {
     EXPECT_EQ(hex, reinterpret_cast<char*>(0x1));
     EXPECT_EQ(len, 3);
 
-    char* pri = nullptr;
-    int pri_len = -1;
-    getPriStr_c(nullptr, &pri, &pri_len);
-    Malloced owned_pri(pri);
-    ASSERT_NE(pri, nullptr);
-    EXPECT_EQ(pri_len, 5);
-    EXPECT_STREQ(pri, "error");
-
-    char* pub = nullptr;
-    int pub_len = -1;
-    getPubStr_c(nullptr, &pub, &pub_len);
-    Malloced owned_pub(pub);
-    ASSERT_NE(pub, nullptr);
-    EXPECT_EQ(pub_len, 0);
-    EXPECT_EQ(pub[0], '\0');
+    // The plain forms of the null handle: "error" and an empty text, each still a malloc'ed copy.
+    const struct {
+        const char* name;
+        void (*plain)(const void*, char**, int*);
+        const char* text;
+    } forms[] = {{"getPriStr_c", getPriStr_c, "error"}, {"getPubStr_c", getPubStr_c, ""}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        char* text = nullptr;
+        int len = -1;
+        f.plain(nullptr, &text, &len);
+        Malloced owned(text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(len, static_cast<int>(std::strlen(f.text)));
+        EXPECT_STREQ(text, f.text);
+    }
 
     free_pkey(nullptr);
     EXPECT_EQ(out.text(), "");

@@ -11,18 +11,15 @@
 #include "ed25519_vectors.h"
 #include "sig/sig.h"
 #include "test_util.h"
+#include "unit/sig_owners.h"
 
 namespace {
 
 using testutil::Bytes;
 using testutil::CaptureStdout;
 using testutil::error_line;
+using testutil::Key;
 using testutil::strip_log_paths;
-
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { free_pkey(k); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 const char kTest1Secret[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 

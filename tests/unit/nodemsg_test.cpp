@@ -24,6 +24,7 @@
 #include "proto/transaction.pb.h"
 #include "proto/zq_protomsg.pb.h"
 #include "test_util.h"
+#include "unit/proto_json.h"
 
 using google::protobuf::Descriptor;
 using google::protobuf::DescriptorPool;
@@ -31,6 +32,7 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::FileDescriptor;
 using google::protobuf::Message;
 using google::protobuf::MessageFactory;
+using prototest::to_json;
 using testutil::Bytes;
 using testutil::from_hex;
 
@@ -79,12 +81,6 @@ class LogCapture {
     std::string m_text;
     google::protobuf::LogHandler* m_old;
 };
-
-std::string to_json(const Message& m) {
-    std::string out;
-    EXPECT_TRUE(google::protobuf::util::MessageToJsonString(m, &out).ok());
-    return out;
-}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 #include "proto/sign.pb.h"
 #include "proto/transaction.pb.h"
 #include "test_util.h"
+#include "unit/proto_json.h"
 
 using google::protobuf::Descriptor;
 using google::protobuf::DescriptorPool;
@@ -19,20 +19,12 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::FileDescriptor;
 using google::protobuf::FileDescriptorProto;
 using google::protobuf::Message;
+using prototest::from_json;
+using prototest::to_json;
 using testutil::Bytes;
 using testutil::from_hex;
 
 namespace {
-
-std::string to_json(const Message& m) {
-    std::string out;
-    EXPECT_TRUE(google::protobuf::util::MessageToJsonString(m, &out).ok());
-    return out;
-}
-
-bool from_json(const std::string& text, Message* m) {
-    return google::protobuf::util::JsonStringToMessage(text, m).ok();
-}
 
 CTxPrevOutput prev_out(const std::string& hash, uint32_t n) {
     CTxPrevOutput p;

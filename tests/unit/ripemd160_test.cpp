@@ -11,16 +11,12 @@
 #include "test_util.h"
 #include "unit/hash_feed.h"
 
+using hashtest::Vector;
 using testutil::Bytes;
 using testutil::from_hex;
 using testutil::to_hex;
 
 namespace {
-
-struct Vector {
-    const char* message;
-    const char* digest_hex;
-};
 
 // The test vectors published with RIPEMD-160 by Bosselaers, Dobbertin and Preneel ("The hash
 // function RIPEMD-160", KU Leuven COSIC page, and the 1996 FSE paper's appendix).
@@ -50,17 +46,7 @@ TEST(Ripemd160, PublishedVectors) {
         ripemd160(msg.data(), static_cast<unsigned int>(msg.size()), digest);
         EXPECT_EQ(to_hex(std::string(reinterpret_cast<char*>(digest), 20)), v.digest_hex);
 
-        const std::string expected = from_hex(v.digest_hex);
-        for (size_t piece = 1; piece <= msg.size() + 1; ++piece) {
-            ASSERT_EQ(Bytes(hashtest::digest_in_pieces<hashtest::Ripemd160>(msg, piece)),
-                      Bytes(expected))
-                << "piece " << piece;
-        }
-        std::mt19937 rng(3);
-        for (int round = 0; round < 20; ++round) {
-            ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<hashtest::Ripemd160>(msg, rng)),
-                      Bytes(expected));
-        }
+        hashtest::expect_same_in_pieces<hashtest::Ripemd160>(msg, from_hex(v.digest_hex), 3);
     }
 }
 

@@ -31,7 +31,8 @@ using testutil::strip_log_paths;
 // ---------------------------------------------------------------------------------------------
 // Golden cases. Each file holds {"record": name, "cases": [...]}; a case reads "prior" (if any) and
 // then "input" into one new record, and fixes the status text, the error lines written by that
-// second read (frame paths stripped) and what the record then writes.
+// second read (frame paths stripped) and what the record then writes. The one record without a
+// reader has write cases instead: "members" sets its members, "output" is what it writes.
 
 struct CaseResult {
     std::string status;
@@ -56,6 +57,26 @@ CaseResult run_case(const json& c) {
     return r;
 }
 
+// get_stakeutxo_ack has no reader, so its cases give the members ("members") instead of a text and
+// fix only what the writer writes (and that it logs nothing).
+CaseResult write_stakeutxo_ack(const json& c) {
+    const json& m = c.at("members");
+    get_stakeutxo_ack rec;
+    rec.id = m.at("id").get<std::string>();
+    rec.method = m.at("method").get<std::string>();
+    rec.jsonrpc = m.at("jsonrpc").get<std::string>();
+    rec.code = m.at("code").get<std::string>();
+    rec.message = m.at("message").get<std::string>();
+    for (const auto& kv : m.at("utxos").items()) {
+        rec.utxos[kv.key()] = kv.value().get<std::uint64_t>();
+    }
+    CaseResult r;
+    CaptureStdout cap;
+    r.output = rec._paseToString();
+    r.log = cap.text();
+    return r;
+}
+
 using CaseRunner = std::function<CaseResult(const json&)>;
 
 const std::map<std::string, CaseRunner>& runners() {
@@ -70,6 +91,43 @@ const std::map<std::string, CaseRunner>& runners() {
         {"rpcAck", run_case<rpcAck>},
         {"txAck", run_case<txAck>},
         {"contractAck", run_case<contractAck>},
+        {"getStakeReq", run_case<getStakeReq>},
+        {"getUnStakeReq", run_case<getUnStakeReq>},
+        {"getInvestReq", run_case<getInvestReq>},
+        {"getDisinvestreq", run_case<getDisinvestreq>},
+        {"getBonusReq", run_case<getBonusReq>},
+        {"get_stakeutxo_req", run_case<get_stakeutxo_req>},
+        {"get_stakeutxo_ack", write_stakeutxo_ack},
+        {"get_disinvestutxo_req", run_case<get_disinvestutxo_req>},
+        {"get_disinvestutxo_ack", run_case<get_disinvestutxo_ack>},
+        {"getAllbonusInfoReq", run_case<getAllbonusInfoReq>},
+        {"getAllbonusInfoAck", run_case<getAllbonusInfoAck>},
+        {"get_all_stake_node_list_req", run_case<get_all_stake_node_list_req>},
+        {"get_all_stake_node_list_ack", run_case<get_all_stake_node_list_ack>},
+        {"getblocknumberReq", run_case<getblocknumberReq>},
+        {"getblocknumberAck", run_case<getblocknumberAck>},
+        {"getweb3clientversionReq", run_case<getweb3clientversionReq>},
+        {"getweb3clientversionAck", run_case<getweb3clientversionAck>},
+        {"balanceReq", run_case<balanceReq>},
+        {"balanceAck", run_case<balanceAck>},
+        {"getblocktransactioncountReq", run_case<getblocktransactioncountReq>},
+        {"getblocktransactioncountAck", run_case<getblocktransactioncountAck>},
+        {"getaccountsReq", run_case<getaccountsReq>},
+        {"getaccountsAck", run_case<getaccountsAck>},
+        {"getchainidReq", run_case<getchainidReq>},
+        {"getchainidAck", run_case<getchainidAck>},
+        {"getpeerlistReq", run_case<getpeerlistReq>},
+        {"getpeerlistAck", run_case<getpeerlistAck>},
+        {"apiipReq", run_case<apiipReq>},
+        {"apiipAck", run_case<apiipAck>},
+        {"apipubReq", run_case<apipubReq>},
+        {"apipubAck", run_case<apipubAck>},
+        {"getTransactionInfoReq", run_case<getTransactionInfoReq>},
+        {"getTransactionInfoAck", run_case<getTransactionInfoAck>},
+        {"getBlockInfoByHashReq", run_case<getBlockInfoByHashReq>},
+        {"getBlockInfoByHashAck", run_case<getBlockInfoByHashAck>},
+        {"getBlockInfoByHeightReq", run_case<getBlockInfoByHeightReq>},
+        {"getBlockInfoByHeightAck", run_case<getBlockInfoByHeightAck>},
     };
     return kRunners;
 }
@@ -93,10 +151,18 @@ TEST(RpcRecords, GoldenFiles) {
             // Keys the walker does not know point at a typo in the data file.
             for (const auto& kv : c.items()) {
                 static const std::set<std::string> kKnown = {"name", "prior", "input", "status", "log", "output"};
-                ASSERT_TRUE(kKnown.count(kv.key())) << rel << ": unknown key " << kv.key();
+                static const std::set<std::string> kKnownWrite = {"name", "members", "output"};
+                const bool write_case = c.contains("members");
+                ASSERT_TRUE((write_case ? kKnownWrite : kKnown).count(kv.key())) << rel << ": unknown key " << kv.key();
             }
             SCOPED_TRACE(record + ": " + c.at("name").get<std::string>());
             const CaseResult r = it->second(c);
+            if (c.contains("members")) {
+                EXPECT_EQ(r.log, "");
+                EXPECT_EQ(r.output, c.at("output").get<std::string>());
+                ++cases;
+                continue;
+            }
             std::string want_log;
             for (const json& line : c.at("log")) {
                 want_log += error_line(line.get<std::string>());
@@ -113,7 +179,8 @@ TEST(RpcRecords, GoldenFiles) {
 
 // ---------------------------------------------------------------------------------------------
 // Round trips: what a writer writes, a new record of the same type reads back to "OK" with equal
-// members. code and message are never read, so a reply reads them back empty.
+// members. code and message are never read, so a reply reads them back empty. Requests without
+// fields and the reply without a reader have their own checks below.
 
 auto members(const deploy_contract_req& r) {
     return std::tie(r.id, r.method, r.jsonrpc, r.addr, r.nContractType, r.info, r.contract, r.data, r.pubstr,
@@ -138,6 +205,53 @@ auto members(const txAck& r) {
 }
 auto members(const contractAck& r) {
     return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.contractJs, r.txJson);
+}
+auto members(const getStakeReq& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.stakeAmount, r.PledgeType, r.commissionRate,
+                    r.isFindUtxo, r.txInfo);
+}
+auto members(const getUnStakeReq& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.utxoHash, r.isFindUtxo, r.txInfo);
+}
+auto members(const getInvestReq& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.toAddr, r.investAmount, r.investType, r.isFindUtxo,
+                    r.txInfo);
+}
+auto members(const getDisinvestreq& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.toAddr, r.utxoHash, r.isFindUtxo, r.txInfo);
+}
+auto members(const getBonusReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.Addr, r.isFindUtxo, r.txInfo); }
+auto members(const get_stakeutxo_req& r) { return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr); }
+auto members(const get_disinvestutxo_req& r) { return std::tie(r.id, r.method, r.jsonrpc, r.fromAddr, r.toAddr); }
+auto members(const get_disinvestutxo_ack& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.utxos); }
+auto members(const getAllbonusInfoAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.info); }
+auto members(const get_all_stake_node_list_ack& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.list);
+}
+auto members(const getblocknumberAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.top); }
+auto members(const getweb3clientversionAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.netVersion, r.clientVersion);
+}
+auto members(const balanceReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.addr); }
+auto members(const balanceAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.balance); }
+auto members(const getblocktransactioncountReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.blockHash); }
+auto members(const getblocktransactioncountAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.txCount);
+}
+auto members(const getaccountsAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.acccountlist);
+}
+auto members(const getchainidAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.chainId); }
+auto members(const getpeerlistAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.peerList); }
+auto members(const apiipAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.apiIp); }
+auto members(const apipubAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.apiPub); }
+auto members(const getTransactionInfoReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.txHash); }
+auto members(const getTransactionInfoAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.tx); }
+auto members(const getBlockInfoByHashReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.blockHash); }
+auto members(const getBlockInfoByHashAck& r) { return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.block); }
+auto members(const getBlockInfoByHeightReq& r) { return std::tie(r.id, r.method, r.jsonrpc, r.height); }
+auto members(const getBlockInfoByHeightAck& r) {
+    return std::tie(r.id, r.method, r.jsonrpc, r.code, r.message, r.blocks);
 }
 
 template <typename R, typename = void>
@@ -198,7 +312,72 @@ RoundTrip round_trip(const char* name, std::function<void(R&, int)> fill) {
             }};
 }
 
+// A request without fields writes "params":null, which its own reader refuses once the header
+// members are read: the header comes back equal and the text is written again unchanged.
+template <typename R>
+RoundTrip round_trip_without_fields(const char* name) {
+    return {name, [](int v) {
+                R a;
+                fill_header(a, v);
+                const std::string text = a._paseToString();
+                R b;
+                CaptureStdout cap;
+                ASSERT_EQ(b._paseFromJson(text), "unsupported type for key params") << text;
+                EXPECT_EQ(strip_log_paths(cap.text()), error_line("Unsupported type for key params"));
+                EXPECT_TRUE(std::tie(b.id, b.method, b.jsonrpc) == std::tie(a.id, a.method, a.jsonrpc)) << text;
+                EXPECT_EQ(b._paseToString(), text);
+            }};
+}
+
 std::string t(int v, int k) { return kTexts[(v * 7 + k) % kTexts.size()]; }
+
+// 0 to 4 texts, repeats included (variant 4 repeats its first element).
+std::vector<std::string> list_of(int v) {
+    std::vector<std::string> out;
+    for (int i = 0; i < v % 5; ++i) {
+        out.push_back(t(v, i % 3));
+    }
+    return out;
+}
+
+// get_stakeutxo_ack has no reader: its text is read back here with nlohmann directly, and must give
+// the header, code, message and every map entry in key order, each value an exact unsigned number.
+RoundTrip written_only_stakeutxo_ack() {
+    return {"get_stakeutxo_ack", [](int v) {
+                const std::uint64_t values[] = {0, 1, 7, 1ull << 53, (1ull << 53) + 1,
+                                                std::numeric_limits<std::uint64_t>::max()};
+                get_stakeutxo_ack a;
+                fill_header(a, v);
+                for (int i = 0; i < v % 5; ++i) {
+                    a.utxos[t(v, i)] = values[(v + i) % 6];
+                }
+                const std::string text = a._paseToString();
+                const json doc = json::parse(text);
+                ASSERT_EQ(doc.size(), 4u) << text;
+                EXPECT_EQ(doc.at("id"), a.id);
+                EXPECT_EQ(doc.at("method"), a.method);
+                EXPECT_EQ(doc.at("jsonrpc"), a.jsonrpc);
+                const json& result = doc.at("result");
+                ASSERT_EQ(result.size(), 3u) << text;
+                EXPECT_EQ(result.at("code"), a.code);
+                EXPECT_EQ(result.at("message"), a.message);
+                const json& list = result.at("utxos");
+                if (a.utxos.empty()) {
+                    EXPECT_TRUE(list.is_null()) << text;
+                    return;
+                }
+                ASSERT_TRUE(list.is_array()) << text;
+                ASSERT_EQ(list.size(), a.utxos.size()) << text;
+                auto it = a.utxos.begin();
+                for (const json& entry : list) {
+                    ASSERT_EQ(entry.size(), 2u) << text;
+                    EXPECT_EQ(entry.at("utxo").get<std::string>(), it->first);
+                    EXPECT_TRUE(entry.at("value").is_number_unsigned()) << text;
+                    EXPECT_EQ(entry.at("value").get<std::uint64_t>(), it->second);
+                    ++it;
+                }
+            }};
+}
 
 TEST(RpcRecords, RoundTripEveryRecord) {
     const std::vector<RoundTrip> table = {
@@ -247,8 +426,86 @@ TEST(RpcRecords, RoundTripEveryRecord) {
                           }),
         round_trip<contractAck>("contractAck",
                                 [](contractAck& r, int v) { r.contractJs = t(v, 1), r.txJson = t(v, 2); }),
+        round_trip<getStakeReq>("getStakeReq",
+                                [](getStakeReq& r, int v) {
+                                    r.fromAddr = t(v, 1), r.stakeAmount = t(v, 2), r.PledgeType = t(v, 3);
+                                    r.commissionRate = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
+                                }),
+        round_trip<getUnStakeReq>("getUnStakeReq",
+                                  [](getUnStakeReq& r, int v) {
+                                      r.fromAddr = t(v, 1), r.utxoHash = t(v, 2);
+                                      r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 3);
+                                  }),
+        round_trip<getInvestReq>("getInvestReq",
+                                 [](getInvestReq& r, int v) {
+                                     r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.investAmount = t(v, 3);
+                                     r.investType = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
+                                 }),
+        round_trip<getDisinvestreq>("getDisinvestreq",
+                                    [](getDisinvestreq& r, int v) {
+                                        r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.utxoHash = t(v, 3);
+                                        r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 4);
+                                    }),
+        round_trip<getBonusReq>("getBonusReq",
+                                [](getBonusReq& r, int v) {
+                                    r.Addr = t(v, 1), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
+                                }),
+        round_trip<get_stakeutxo_req>("get_stakeutxo_req", [](get_stakeutxo_req& r, int v) { r.fromAddr = t(v, 1); }),
+        written_only_stakeutxo_ack(),
+        round_trip<get_disinvestutxo_req>("get_disinvestutxo_req",
+                                          [](get_disinvestutxo_req& r, int v) {
+                                              r.fromAddr = t(v, 1), r.toAddr = t(v, 2);
+                                          }),
+        round_trip<get_disinvestutxo_ack>("get_disinvestutxo_ack",
+                                          [](get_disinvestutxo_ack& r, int v) { r.utxos = list_of(v); }),
+        round_trip_without_fields<getAllbonusInfoReq>("getAllbonusInfoReq"),
+        round_trip<getAllbonusInfoAck>("getAllbonusInfoAck", [](getAllbonusInfoAck& r, int v) { r.info = t(v, 1); }),
+        round_trip_without_fields<get_all_stake_node_list_req>("get_all_stake_node_list_req"),
+        round_trip<get_all_stake_node_list_ack>("get_all_stake_node_list_ack",
+                                                [](get_all_stake_node_list_ack& r, int v) { r.list = t(v, 1); }),
+        round_trip_without_fields<getblocknumberReq>("getblocknumberReq"),
+        round_trip<getblocknumberAck>("getblocknumberAck", [](getblocknumberAck& r, int v) { r.top = t(v, 1); }),
+        round_trip_without_fields<getweb3clientversionReq>("getweb3clientversionReq"),
+        round_trip<getweb3clientversionAck>("getweb3clientversionAck",
+                                            [](getweb3clientversionAck& r, int v) {
+                                                r.netVersion = t(v, 1), r.clientVersion = t(v, 2);
+                                            }),
+        round_trip<balanceReq>("balanceReq", [](balanceReq& r, int v) { r.addr = t(v, 1); }),
+        round_trip<balanceAck>("balanceAck", [](balanceAck& r, int v) { r.balance = t(v, 1); }),
+        round_trip<getblocktransactioncountReq>("getblocktransactioncountReq",
+                                                [](getblocktransactioncountReq& r, int v) { r.blockHash = t(v, 1); }),
+        round_trip<getblocktransactioncountAck>("getblocktransactioncountAck",
+                                                [](getblocktransactioncountAck& r, int v) { r.txCount = t(v, 1); }),
+        round_trip_without_fields<getaccountsReq>("getaccountsReq"),
+        round_trip<getaccountsAck>("getaccountsAck", [](getaccountsAck& r, int v) { r.acccountlist = list_of(v); }),
+        round_trip_without_fields<getchainidReq>("getchainidReq"),
+        round_trip<getchainidAck>("getchainidAck", [](getchainidAck& r, int v) { r.chainId = t(v, 1); }),
+        round_trip_without_fields<getpeerlistReq>("getpeerlistReq"),
+        round_trip<getpeerlistAck>("getpeerlistAck", [](getpeerlistAck& r, int v) { r.peerList = list_of(v); }),
+        round_trip_without_fields<apiipReq>("apiipReq"),
+        round_trip<apiipAck>("apiipAck", [](apiipAck& r, int v) { r.apiIp = list_of(v); }),
+        round_trip_without_fields<apipubReq>("apipubReq"),
+        round_trip<apipubAck>("apipubAck", [](apipubAck& r, int v) { r.apiPub = list_of(v); }),
+        round_trip<getTransactionInfoReq>("getTransactionInfoReq",
+                                          [](getTransactionInfoReq& r, int v) { r.txHash = t(v, 1); }),
+        round_trip<getTransactionInfoAck>("getTransactionInfoAck",
+                                          [](getTransactionInfoAck& r, int v) { r.tx = t(v, 1); }),
+        round_trip<getBlockInfoByHashReq>("getBlockInfoByHashReq",
+                                          [](getBlockInfoByHashReq& r, int v) { r.blockHash = t(v, 1); }),
+        round_trip<getBlockInfoByHashAck>("getBlockInfoByHashAck",
+                                          [](getBlockInfoByHashAck& r, int v) { r.block = t(v, 1); }),
+        round_trip<getBlockInfoByHeightReq>("getBlockInfoByHeightReq",
+                                            [](getBlockInfoByHeightReq& r, int v) { r.height = t(v, 1); }),
+        round_trip<getBlockInfoByHeightAck>("getBlockInfoByHeightAck",
+                                            [](getBlockInfoByHeightAck& r, int v) { r.blocks = list_of(v); }),
     };
     EXPECT_EQ(table.size(), runners().size());
+    std::set<std::string> names;
+    for (const RoundTrip& rt : table) {
+        names.insert(rt.record);
+        EXPECT_TRUE(runners().count(rt.record)) << rt.record;
+    }
+    EXPECT_EQ(names.size(), table.size()) << "a record is listed twice";
     for (const RoundTrip& rt : table) {
         for (int v = 0; v < 12; ++v) {
             SCOPED_TRACE(std::string(rt.record) + " variant " + std::to_string(v));
@@ -271,6 +528,67 @@ TEST(RpcRecords, NewRecordsStartEmpty) {
     EXPECT_FALSE(tx.isFindUtxo);
     EXPECT_TRUE(tx.fromAddr.empty());
     EXPECT_TRUE(tx.toAddr.empty());
+    EXPECT_FALSE(getStakeReq{}.isFindUtxo);
+    EXPECT_FALSE(getUnStakeReq{}.isFindUtxo);
+    EXPECT_FALSE(getInvestReq{}.isFindUtxo);
+    EXPECT_FALSE(getDisinvestreq{}.isFindUtxo);
+    EXPECT_FALSE(getBonusReq{}.isFindUtxo);
+    EXPECT_TRUE(get_stakeutxo_ack{}.utxos.empty());
+    EXPECT_TRUE(getaccountsAck{}.acccountlist.empty());
+}
+
+// Replies written with code and message set (a reader never sets them, so the golden files cannot
+// show them filled). Each expected text is the literal form the record's layout gives.
+TEST(RpcRecords, WriteExactReplyTexts) {
+    getweb3clientversionAck web3;
+    web3.id = "7", web3.method = "m", web3.jsonrpc = "j", web3.code = "0", web3.message = "OK";
+    web3.netVersion = "n", web3.clientVersion = "c";
+    getaccountsAck accounts;
+    accounts.id = "7", accounts.method = "m", accounts.jsonrpc = "j", accounts.code = "0", accounts.message = "OK";
+    accounts.acccountlist = {"a", "b"};
+    getaccountsAck no_accounts = accounts;
+    no_accounts.acccountlist.clear();
+    getTransactionInfoAck tx;
+    tx.id = "7", tx.method = "m", tx.jsonrpc = "2.0", tx.code = "0", tx.message = "OK", tx.tx = "t";
+    get_stakeutxo_ack stake;
+    stake.id = "1", stake.method = "m", stake.jsonrpc = "2.0", stake.code = "0", stake.message = "ok";
+    stake.utxos = {{"b1", 5}, {"a2", 7}};
+    get_disinvestutxo_ack disinvest;
+    disinvest.id = "1", disinvest.method = "m", disinvest.jsonrpc = "2.0", disinvest.code = "0";
+    disinvest.message = "ok", disinvest.utxos = {"x", "y"};
+    getpeerlistAck peers;
+    peers.code = "1", peers.message = "m";
+    apiipAck ips;
+    ips.apiIp = {"i"};
+    apipubAck pubs;
+    getBlockInfoByHeightAck blocks;
+    blocks.blocks = {"b", "b"};
+    getAllbonusInfoAck bonus;
+    bonus.code = "0", bonus.info = "{\"x\":1}";
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {web3._paseToString(),
+         R"({"id":"7","jsonrpc":"j","method":"m","result":{"clientVersion":"c","code":"0","message":"OK","netVersion":"n"}})"},
+        {accounts._paseToString(),
+         R"({"id":"7","jsonrpc":"j","method":"m","result":{"acccountlist":["a","b"],"code":"0","message":"OK"}})"},
+        {no_accounts._paseToString(),
+         R"({"id":"7","jsonrpc":"j","method":"m","result":{"acccountlist":[],"code":"0","message":"OK"}})"},
+        {tx._paseToString(), R"({"id":"7","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"OK","tx":"t"}})"},
+        {stake._paseToString(),
+         R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"ok","utxos":[{"utxo":"a2","value":7},{"utxo":"b1","value":5}]}})"},
+        {disinvest._paseToString(),
+         R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"0","message":"ok","utxos":["x","y"]}})"},
+        {peers._paseToString(), R"({"id":"","jsonrpc":"","method":"","result":{"code":"1","message":"m","peerList":[]}})"},
+        {ips._paseToString(), R"({"id":"","jsonrpc":"","method":"","result":{"apiIp":["i"],"code":"","message":""}})"},
+        {pubs._paseToString(), R"({"id":"","jsonrpc":"","method":"","result":{"apiPub":[],"code":"","message":""}})"},
+        {blocks._paseToString(),
+         R"({"id":"","jsonrpc":"","method":"","result":{"blocks":["b","b"],"code":"","message":""}})"},
+        {bonus._paseToString(),
+         R"({"id":"","jsonrpc":"","method":"","result":{"code":"0","info":"{\"x\":1}","message":""}})"},
+    };
+    for (const auto& [got, want] : cases) {
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(RpcRecords, WriteExactTexts) {
@@ -363,6 +681,15 @@ TEST(RpcRecords, WriterThrowsOnInvalidUtf8) {
     list_bad.fromAddr = {"ok", "\x80"};
     get_tx_info_req header_bad;
     header_bad.id = "\xc3\x28";
+    get_stakeutxo_ack stake_key_bad;
+    stake_key_bad.utxos["ok"] = 1;
+    stake_key_bad.utxos["a\xff"] = 2;
+    getaccountsAck accounts_bad;
+    accounts_bad.acccountlist = {"\xe4\xb8"};
+    getBonusReq bonus_bad;
+    bonus_bad.Addr = "\xf8";
+    getAllbonusInfoReq fieldless_bad;
+    fieldless_bad.jsonrpc = "\xc0\xaf";  // an overlong '/'
     const std::vector<Case> cases = {
         {"txAck gas 0xFF", [&] { return ack._paseToString(); },
          "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF"},
@@ -374,6 +701,14 @@ TEST(RpcRecords, WriterThrowsOnInvalidUtf8) {
          "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0x80"},
         {"header member", [&] { return header_bad._paseToString(); },
          "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0x28"},
+        {"stake output key", [&] { return stake_key_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF"},
+        {"account list element cut off", [&] { return accounts_bad._paseToString(); },
+         "[json.exception.type_error.316] incomplete UTF-8 string; last byte: 0xB8"},
+        {"bonus address", [&] { return bonus_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xF8"},
+        {"header of a request without fields", [&] { return fieldless_bad._paseToString(); },
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xC0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

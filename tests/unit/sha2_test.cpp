@@ -14,16 +14,12 @@
 #include "test_util.h"
 #include "unit/hash_feed.h"
 
+using hashtest::Vector;
 using testutil::Bytes;
 using testutil::from_hex;
 using testutil::to_hex;
 
 namespace {
-
-struct Vector {
-    const char* message;
-    const char* digest_hex;
-};
 
 const char kMsg448[] = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";  // 56 bytes
 const char kMsg896[] =
@@ -80,20 +76,6 @@ bool all_zero(const Ctx& ctx) {
     return true;
 }
 
-// Every piece size from 1 to one past the message length, then random splits with empty pieces.
-template <typename H>
-void expect_same_in_pieces(const std::string& msg, const std::string& expected) {
-    for (size_t piece = 1; piece <= msg.size() + 1; ++piece) {
-        ASSERT_EQ(Bytes(hashtest::digest_in_pieces<H>(msg, piece)), Bytes(expected))
-            << "piece " << piece;
-    }
-    std::mt19937 rng(7);
-    for (int round = 0; round < 20; ++round) {
-        ASSERT_EQ(Bytes(hashtest::digest_in_random_pieces<H>(msg, rng)), Bytes(expected))
-            << "round " << round;
-    }
-}
-
 }  // namespace
 
 TEST(Sha256, PublishedVectors) {
@@ -112,7 +94,7 @@ TEST(Sha256, PublishedVectors) {
         EXPECT_EQ(text[64], '\0');
         EXPECT_STREQ(text, v.digest_hex);
 
-        expect_same_in_pieces<hashtest::Sha256>(msg, from_hex(v.digest_hex));
+        hashtest::expect_same_in_pieces<hashtest::Sha256>(msg, from_hex(v.digest_hex), 7);
     }
 }
 
@@ -132,7 +114,7 @@ TEST(Sha512, PublishedVectors) {
         EXPECT_EQ(text[128], '\0');
         EXPECT_STREQ(text, v.digest_hex);
 
-        expect_same_in_pieces<hashtest::Sha512>(msg, from_hex(v.digest_hex));
+        hashtest::expect_same_in_pieces<hashtest::Sha512>(msg, from_hex(v.digest_hex), 7);
     }
 }
 

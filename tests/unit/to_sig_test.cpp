@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -20,23 +19,17 @@
 #include "sig/ossl_ptr.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/tx_verify.h"
 
 namespace {
 
 using nlohmann::json;
 using testutil::CaptureStdout;
-using testutil::from_hex;
 using testutil::strip_log_paths;
-
-// RFC 8032, section 7.1, TEST 1: secret key and its public key.
-const char kRfc8032Test1Secret[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const char kRfc8032Test1Public[] = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
-
-ossl::Ptr<EVP_PKEY> rfc_key() {
-    const std::string sk = from_hex(kRfc8032Test1Secret);
-    return ossl::Ptr<EVP_PKEY>(EVP_PKEY_new_raw_private_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(sk.data()), sk.size()));
-}
+using txtest::evp_verify;
+using txtest::parse_tx;
+using txtest::rfc8032_test1_key;
+using txtest::sha256_hex;
 
 std::string der_public_key(EVP_PKEY* key) {
     unsigned char* der = nullptr;
@@ -44,34 +37,6 @@ std::string der_public_key(EVP_PKEY* key) {
     std::string out(reinterpret_cast<char*>(der), len > 0 ? len : 0);
     OPENSSL_free(der);
     return out;
-}
-
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char md[32];
-    unsigned int md_len = 0;
-    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), md, &md_len, EVP_sha256(), nullptr), 1);
-    return testutil::to_hex(std::string(reinterpret_cast<char*>(md), md_len));
-}
-
-// verify checks |sig| over |msg| with the DER public key |pub|, independently of the library.
-bool verify(const std::string& pub, const std::string& msg, const std::string& sig) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pub.data());
-    ossl::Ptr<EVP_PKEY> key(d2i_PUBKEY(nullptr, &p, static_cast<long>(pub.size())));
-    if (!key) {
-        return false;
-    }
-    ossl::Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
-    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return false;
-    }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                            reinterpret_cast<const unsigned char*>(msg.data()), msg.size()) == 1;
-}
-
-CTransaction parse_tx(const std::string& text) {
-    CTransaction tx;
-    EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(text, &tx).ok()) << text;
-    return tx;
 }
 
 // An unsigned transaction with |inputs| inputs, owner k for input k, and one output.
@@ -105,22 +70,21 @@ void check_signed(const CTransaction& tx, const std::string& pub, int first_new,
         EXPECT_EQ(testutil::Bytes(in.vinsign().pub()), testutil::Bytes(pub));
         CTxInput bare = in;
         bare.clear_vinsign();
-        EXPECT_TRUE(verify(pub, sha256_hex(bare.SerializeAsString()), in.vinsign().sign())) << "input " << i;
+        EXPECT_TRUE(evp_verify(pub, sha256_hex(bare.SerializeAsString()), in.vinsign().sign()))
+            << "input " << i;
     }
-    CTxUtxo body = tx.utxo();
-    body.clear_multisign();
-    const std::string text = sha256_hex(body.SerializeAsString());
+    const std::string text = txtest::utxo_text(tx.utxo());
     for (int k = first_new; k < tx.utxo().multisign_size(); ++k) {
         EXPECT_EQ(testutil::Bytes(tx.utxo().multisign(k).pub()), testutil::Bytes(pub));
-        EXPECT_TRUE(verify(pub, text, tx.utxo().multisign(k).sign())) << "multiSign " << k;
+        EXPECT_TRUE(evp_verify(pub, text, tx.utxo().multisign(k).sign())) << "multiSign " << k;
     }
 }
 
 TEST(ToSig, SignsTheTransactionAndKeepsTheOtherMembers) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     ASSERT_TRUE(key);
     const std::string pub = der_public_key(key.get());
-    ASSERT_EQ(testutil::to_hex(pub.substr(12)), kRfc8032Test1Public);
+    ASSERT_EQ(testutil::to_hex(pub.substr(12)), txtest::kRfc8032Test1Public);
 
     json result = six_fields(unsigned_tx(1));
     result["code"] = "0";
@@ -157,7 +121,7 @@ TEST(ToSig, SignsTheTransactionAndKeepsTheOtherMembers) {
 }
 
 TEST(ToSig, TenInputs) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     const std::string pub = der_public_key(key.get());
     CaptureStdout quiet;
     const json got = json::parse(toSig(reply(six_fields(unsigned_tx(10))), key.get()));
@@ -168,7 +132,7 @@ TEST(ToSig, TenInputs) {
 }
 
 TEST(ToSig, ResultGivenAsStringIsWrittenBackAsObject) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     CaptureStdout quiet;
     const std::string as_object = toSig(reply(six_fields(unsigned_tx(1))), key.get());
     const std::string as_string = toSig(reply(six_fields(unsigned_tx(1)).dump()), key.get());
@@ -177,7 +141,7 @@ TEST(ToSig, ResultGivenAsStringIsWrittenBackAsObject) {
 }
 
 TEST(ToSig, ReplyWithoutResult) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     CaptureStdout cap;
     EXPECT_EQ(toSig(R"({"id":"1","method":"m","jsonrpc":"2.0","code":"5"})", key.get()),
               R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"","gas":"","height":"","message":"","time":"","txJson":"{\"utxo\":{}}","txType":"","vrfJson":""}})");
@@ -185,7 +149,7 @@ TEST(ToSig, ReplyWithoutResult) {
 }
 
 TEST(ToSig, UnreadableTxJsonGivesEmptyUtxo) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     for (const char* tx_json : {"", "not json", "{\"foo\":1}", "{\"utxo\":{\"vin\":5}}"}) {
         SCOPED_TRACE(tx_json);
         CaptureStdout quiet;
@@ -197,7 +161,7 @@ TEST(ToSig, UnreadableTxJsonGivesEmptyUtxo) {
 
 // A reply the reader refuses keeps what was read before the failure; the reader's line is logged.
 TEST(ToSig, RefusedReplyKeepsWhatWasRead) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     const std::string pub = der_public_key(key.get());
     {
         CaptureStdout cap;
@@ -227,7 +191,7 @@ TEST(ToSig, RefusedReplyKeepsWhatWasRead) {
 // The output of one call fed to a second: inputs are signed again over their encoding with the old
 // vinSign, and a further multiSign entry is appended behind the first.
 TEST(ToSig, SigningTwice) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     const std::string pub = der_public_key(key.get());
     CaptureStdout quiet;
     const std::string once = toSig(reply(six_fields(unsigned_tx(1))), key.get());
@@ -237,7 +201,8 @@ TEST(ToSig, SigningTwice) {
     ASSERT_EQ(tx2.utxo().multisign_size(), 2);
     EXPECT_EQ(tx2.utxo().multisign(0).SerializeAsString(), tx1.utxo().multisign(0).SerializeAsString());
     // The second input signature covers the input as it came, old vinSign included.
-    EXPECT_TRUE(verify(pub, sha256_hex(tx1.utxo().vin(0).SerializeAsString()), tx2.utxo().vin(0).vinsign().sign()));
+    EXPECT_TRUE(evp_verify(pub, sha256_hex(tx1.utxo().vin(0).SerializeAsString()),
+                           tx2.utxo().vin(0).vinsign().sign()));
     EXPECT_NE(tx2.utxo().vin(0).vinsign().sign(), tx1.utxo().vin(0).vinsign().sign());
     check_signed(tx2, pub, 1, /*inputs=*/false);
 }
@@ -253,7 +218,7 @@ TEST(ToSig, NullKeyLeavesEmptySignatures) {
 }
 
 TEST(ToSigConcurrency, SameKeyManyThreads) {
-    auto key = rfc_key();
+    auto key = rfc8032_test1_key();
     const std::string text = reply(six_fields(unsigned_tx(2)));
     std::string want;
     {

@@ -5,7 +5,6 @@
 //              (for an unsigned input: its encoding without vinSign);
 //   multiSign: the hex SHA-256 of the utxo block's encoding with multiSign emptied.
 
-#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -24,76 +23,32 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/proto_json.h"
+#include "unit/tx_verify.h"
 
+using prototest::to_json;
 using testutil::Bytes;
 using testutil::CaptureStdout;
 using testutil::debug_line;
 using testutil::error_line;
 using testutil::from_hex;
 using testutil::strip_log_paths;
+using txtest::evp_verify;
+using txtest::kRfc8032Test1Public;
+using txtest::parse_tx;
+using txtest::rfc8032_test1_key;
+using txtest::sha256_hex;
+using txtest::utxo_text;
 
 namespace {
 
-// RFC 8032 section 7.1, TEST 1: secret and public key.
-const char kSecretHex[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const char kPublicHex[] = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 // RFC 8410 SubjectPublicKeyInfo prefix of an Ed25519 key.
 const char kSpkiPrefixHex[] = "302a300506032b6570032100";
 
-ossl::Ptr<EVP_PKEY> rfc8032_key() {
-    const std::string raw = from_hex(kSecretHex);
-    return ossl::Ptr<EVP_PKEY>(EVP_PKEY_new_raw_private_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.data()), raw.size()));
-}
-
-std::string expected_pub() { return from_hex(kSpkiPrefixHex) + from_hex(kPublicHex); }
-
-// Hex SHA-256 through EVP_Digest.
-std::string sha256_hex(const std::string& data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EXPECT_EQ(EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr), 1);
-    return testutil::to_hex(std::string(reinterpret_cast<char*>(md), len));
-}
-
-// Verifies |sig| over |msg| with the DER public key |pub|, via EVP only. Works for any key type
-// that signs with its default digest (Ed25519: none; EC: SHA-256).
-bool evp_verify(const std::string& pub, const std::string& msg, const std::string& sig) {
-    const auto* p = reinterpret_cast<const unsigned char*>(pub.data());
-    ossl::Ptr<EVP_PKEY> key(d2i_PUBKEY(nullptr, &p, static_cast<long>(pub.size())));
-    if (!key) {
-        return false;
-    }
-    ossl::Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
-    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return false;
-    }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
-                            sig.size(), reinterpret_cast<const unsigned char*>(msg.data()),
-                            msg.size()) == 1;
-}
+std::string expected_pub() { return from_hex(kSpkiPrefixHex) + from_hex(kRfc8032Test1Public); }
 
 // What input k signs: its encoding as it stood before this signing (an incoming vinSign included).
 std::string input_text(const CTxInput& before) { return sha256_hex(before.SerializeAsString()); }
-
-// What every multiSign entry signs: the signed utxo with multiSign emptied.
-std::string utxo_text(const CTxUtxo& signed_utxo) {
-    CTxUtxo copy(signed_utxo);
-    copy.clear_multisign();
-    return sha256_hex(copy.SerializeAsString());
-}
-
-CTransaction parse(const std::string& json) {
-    CTransaction tx;
-    EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(json, &tx).ok()) << json;
-    return tx;
-}
-
-std::string print(const CTransaction& tx) {
-    std::string out;
-    EXPECT_TRUE(google::protobuf::util::MessageToJsonString(tx, &out).ok());
-    return out;
-}
 
 // Builds a transaction with the given owners and |inputs| distinct unsigned inputs.
 CTransaction make_tx(const std::vector<std::string>& owners, int inputs) {
@@ -134,7 +89,7 @@ std::vector<std::string> check_multisign(const CTxUtxo& u, int first, const std:
 class TxSign : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(key); }
-    ossl::Ptr<EVP_PKEY> key = rfc8032_key();
+    ossl::Ptr<EVP_PKEY> key = rfc8032_test1_key();
 };
 
 }  // namespace
@@ -363,8 +318,8 @@ TEST_F(TxSign, GoldenJson) {
         EXPECT_EQ(json, expected);
 
         // Independent check of the golden text.
-        const CTransaction before = parse(input);
-        const CTransaction after = parse(expected);
+        const CTransaction before = parse_tx(input);
+        const CTransaction after = parse_tx(expected);
         const int owners = before.utxo().owner_size();
         for (int k = 0; k < after.utxo().vin_size(); ++k) {
             SCOPED_TRACE(k);
@@ -426,7 +381,7 @@ TEST_F(TxSign, JsonEdgeCases) {
 // Eight threads sign different transactions with one shared key handle; each result equals the
 // single-threaded one. Run under ThreadSanitizer by the test script.
 TEST(TxSignConcurrency, SharedKeyManyThreads) {
-    ossl::Ptr<EVP_PKEY> key = rfc8032_key();
+    ossl::Ptr<EVP_PKEY> key = rfc8032_test1_key();
     ASSERT_TRUE(key);
     constexpr int kThreads = 8;
     constexpr int kRounds = 4;
@@ -436,7 +391,7 @@ TEST(TxSignConcurrency, SharedKeyManyThreads) {
         for (int k = 0; k <= t % 3; ++k) {
             owners.push_back("owner-" + std::to_string(t) + "-" + std::to_string(k));
         }
-        inputs.push_back(print(make_tx(owners, 1 + t % 3)));
+        inputs.push_back(to_json(make_tx(owners, 1 + t % 3)));
     }
     // The log lines go to a buffer that keeps nothing, so the threads share no written state (a
     // capture buffer would be a shared string).
