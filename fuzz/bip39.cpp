@@ -9,15 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz_util.h"
 #include "sig/sig.h"
 
 namespace {
-
-void require(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
 
 void check_text(const uint8_t* data, size_t size) {
     // An exact NUL-terminated heap copy, so any read past the text is caught.
@@ -30,14 +25,14 @@ void check_text(const uint8_t* data, size_t size) {
     const int ok = mnemonic_check(text.get(), entropy, &len);
     std::unique_ptr<unsigned char, decltype(&std::free)> seed(ImportFromMnemonic(text.get()),
                                                               &std::free);
-    require(ok == 0 || ok == 1);
-    require((ok == 1) == (seed != nullptr));
+    FUZZ_CHECK(ok == 0 || ok == 1);
+    FUZZ_CHECK((ok == 1) == (seed != nullptr));
     if (ok == 1) {
-        require(len == 16 || len == 24 || len == 32);
+        FUZZ_CHECK(len == 16 || len == 24 || len == 32);
         char phrase[1024];
-        require(mnemonic_from_data(entropy, len, phrase, sizeof(phrase)) == len * 3 / 4);
-        require(std::strcmp(phrase, text.get()) == 0);
-        require(std::memcmp(seed.get(), entropy, 16) == 0);
+        FUZZ_CHECK(mnemonic_from_data(entropy, len, phrase, sizeof(phrase)) == len * 3 / 4);
+        FUZZ_CHECK(std::strcmp(phrase, text.get()) == 0);
+        FUZZ_CHECK(std::memcmp(seed.get(), entropy, 16) == 0);
     }
 }
 
@@ -51,19 +46,19 @@ void check_entropy(const uint8_t* data, size_t size) {
     const size_t cap = 1 + data[1] % 255;
     std::unique_ptr<char[]> phrase(new char[cap]);
     const int written = mnemonic_from_data(data + 1, len, phrase.get(), cap);
-    require(written == 0 || written == words);
+    FUZZ_CHECK(written == 0 || written == words);
     if (written == 0) {
         return;
     }
-    require(std::strlen(phrase.get()) < cap);
+    FUZZ_CHECK(std::strlen(phrase.get()) < cap);
     uint8_t entropy[32];
     int back = 0;
     const int ok = mnemonic_check(phrase.get(), entropy, &back);
     if (words == 15 || words == 21) {
-        require(ok == 0);
+        FUZZ_CHECK(ok == 0);
     } else {
-        require(ok == 1 && back == len &&
-                std::memcmp(entropy, data + 1, static_cast<size_t>(len)) == 0);
+        FUZZ_CHECK(ok == 1 && back == len &&
+                   std::memcmp(entropy, data + 1, static_cast<size_t>(len)) == 0);
     }
 }
 

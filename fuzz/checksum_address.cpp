@@ -3,18 +3,12 @@
 // the checksum to its own result changes nothing.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_util.h"
 #include "sig/sigTx.h"
 
 namespace {
-
-void require(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -25,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body =
         (size >= 2 && input[0] == '0' && input[1] == 'x') ? input.substr(2) : input;
     const std::string out = ToChecksumAddress(input);
-    require(out.size() == body.size() + 2 && out.compare(0, 2, "0x") == 0);
+    FUZZ_CHECK(out.size() == body.size() + 2 && out.compare(0, 2, "0x") == 0);
     for (size_t i = 0; i < body.size(); ++i) {
         const char want = lower(body[i]);
         const char got = out[2 + i];
         if (got != want) {
             // Only letters a-f inside the hash's 64 digits may be raised.
-            require(i < 64 && want >= 'a' && want <= 'f' && got == want - 'a' + 'A');
+            FUZZ_CHECK(i < 64 && want >= 'a' && want <= 'f' && got == want - 'a' + 'A');
         }
     }
-    require(ToChecksumAddress(out) == out);
+    FUZZ_CHECK(ToChecksumAddress(out) == out);
     return 0;
 }

@@ -5,41 +5,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_util.h"
 #include "jni/utf16.h"
 #include "utf8_encode.h"
-
-namespace {
-
-void require(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     const std::u16string units = jni_text::utf8_to_utf16(size == 0 ? "" : text, size);
-    require(units.size() <= size);
+    FUZZ_CHECK(units.size() <= size);
     bool replaced = false;
     for (std::size_t i = 0; i < units.size(); ++i) {
         replaced = replaced || units[i] == 0xFFFD;
         if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
-            require(i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF);
+            FUZZ_CHECK(i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF);
             ++i;
         } else {
-            require(!(units[i] >= 0xDC00 && units[i] <= 0xDFFF));
+            FUZZ_CHECK(!(units[i] >= 0xDC00 && units[i] <= 0xDFFF));
         }
     }
     // Well-formed UTF-16 (checked above), so the reference encoder writes back every unit.
     const std::string again = utf8ref::java_utf8(units);
-    require(jni_text::utf8_to_utf16(again.data(), again.size()) == units);
+    FUZZ_CHECK(jni_text::utf8_to_utf16(again.data(), again.size()) == units);
     if (!replaced) {
-        require(again == std::string(text == nullptr ? "" : text, size));
+        FUZZ_CHECK(again == std::string(text == nullptr ? "" : text, size));
     }
     return 0;
 }

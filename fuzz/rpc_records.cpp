@@ -7,32 +7,30 @@
 // must not crash either (maps are only added to, lists replaced).
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <streambuf>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "envelop/new_tx.h"
+#include "fuzz_util.h"
 
 namespace {
 
-#define FUZZ_CHECK(cond)                                                           \
-    do {                                                                           \
-        if (!(cond)) {                                                             \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                          \
-        }                                                                          \
-    } while (0)
-
 // The readers log their failures to std::cout; keep that out of the fuzzer's output.
-class NullBuffer : public std::streambuf {
-  protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
+const bool kQuiet = (fuzzutil::silence_stdout(), true);
+
+// Reads |text| into |rec|. If that gives "OK", returns what |rec| then writes, which must not be
+// empty; otherwise nothing.
+template <typename R>
+std::optional<std::string> write_after_read(R& rec, const std::string& text) {
+    if (rec._paseFromJson(text) != "OK") {
+        return std::nullopt;
+    }
+    std::string written = rec._paseToString();
+    FUZZ_CHECK(!written.empty());
+    return written;
+}
 
 template <typename R>
 void check_record(const std::string& text) {
@@ -41,14 +39,13 @@ void check_record(const std::string& text) {
     FUZZ_CHECK(!status.empty());
     rec._paseFromJson(text);  // a second read into the same record
     R once;
-    if (once._paseFromJson(text) != "OK") {
+    const std::optional<std::string> written = write_after_read(once, text);
+    if (!written) {
         return;
     }
-    const std::string written = once._paseToString();
-    FUZZ_CHECK(!written.empty());
     R back;
-    FUZZ_CHECK(back._paseFromJson(written) == "OK");
-    FUZZ_CHECK(back._paseToString() == written);
+    FUZZ_CHECK(back._paseFromJson(*written) == "OK");
+    FUZZ_CHECK(back._paseToString() == *written);
 }
 
 // A request without fields writes "params":null, which its own reader refuses after the header.
@@ -57,15 +54,14 @@ void check_request_without_fields(const std::string& text) {
     R rec;
     FUZZ_CHECK(!rec._paseFromJson(text).empty());
     R once;
-    if (once._paseFromJson(text) != "OK") {
+    const std::optional<std::string> written = write_after_read(once, text);
+    if (!written) {
         return;
     }
-    const std::string written = once._paseToString();
-    FUZZ_CHECK(!written.empty());
     R back;
-    FUZZ_CHECK(back._paseFromJson(written) == "unsupported type for key params");
+    FUZZ_CHECK(back._paseFromJson(*written) == "unsupported type for key params");
     FUZZ_CHECK(back.id == once.id && back.method == once.method && back.jsonrpc == once.jsonrpc);
-    FUZZ_CHECK(back._paseToString() == written);
+    FUZZ_CHECK(back._paseToString() == *written);
 }
 
 // get_stakeutxo_ack has no reader; its writer gets the input's lines as output keys (raw bytes, so
@@ -106,10 +102,6 @@ void check_stakeutxo_ack_writer(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Never destroyed: std::cout is flushed at exit, after function-local statics are gone.
-    static NullBuffer* const null_buffer = new NullBuffer;
-    static std::streambuf* const saved = std::cout.rdbuf(null_buffer);
-    (void)saved;
     const std::string text(reinterpret_cast<const char*>(data), size);
     check_record<deploy_contract_req>(text);
     check_record<call_contract_req>(text);

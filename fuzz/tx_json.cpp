@@ -11,7 +11,6 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -42,17 +41,11 @@ bool read_json(const std::string& text, CTransaction* tx) {
     return google::protobuf::util::JsonStringToMessage(text, tx).ok();
 }
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EVP_PKEY* key = fixed_key();
-    check(key != nullptr);
+    FUZZ_CHECK(key != nullptr);
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     CTransaction before;
@@ -60,23 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string json = input;
     const std::string result = txJsonSign(json, key);
-    check(json == result);
+    FUZZ_CHECK(json == result);
 
     CTransaction after;
-    check(read_json(result, &after));
+    FUZZ_CHECK(read_json(result, &after));
     std::string reprinted;
-    check(google::protobuf::util::MessageToJsonString(after, &reprinted).ok());
-    check(reprinted == result);
+    FUZZ_CHECK(google::protobuf::util::MessageToJsonString(after, &reprinted).ok());
+    FUZZ_CHECK(reprinted == result);
 
     if (!parsed) {
-        check(result == R"({"utxo":{}})");
+        FUZZ_CHECK(result == R"({"utxo":{}})");
         return 0;
     }
     const CTxUtxo& u0 = before.utxo();
     const CTxUtxo& u1 = after.utxo();
-    check(u1.owner_size() == u0.owner_size() && u1.vin_size() == u0.vin_size() &&
-          u1.vout_size() == u0.vout_size());
+    FUZZ_CHECK(u1.owner_size() == u0.owner_size() && u1.vin_size() == u0.vin_size() &&
+               u1.vout_size() == u0.vout_size());
     const std::set<std::string> owners(u0.owner().begin(), u0.owner().end());
-    check(u1.multisign_size() == u0.multisign_size() + static_cast<int>(owners.size()));
+    FUZZ_CHECK(u1.multisign_size() == u0.multisign_size() + static_cast<int>(owners.size()));
     return 0;
 }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,19 +12,13 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/sig_owners.h"
 
 using testutil::CaptureStdout;
+using testutil::Key;
+using testutil::Malloced;
 
 namespace {
-
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { free_pkey(key); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
 
 // RFC 8032, 7.1, TEST 1 and TEST 2: Ed25519 secret keys. Their addresses below were computed from
 // the RFC's public keys (as 44-byte DER) by independent code: Python's hashlib SHA-256/RIPEMD-160
@@ -157,7 +149,7 @@ TEST(Address, RfcKeysGiveIndependentlyComputedAddresses) {
         char* out = nullptr;
         int len = -1;
         getAddr_c(key.get(), &out, &len);
-        std::unique_ptr<char, FreeDeleter> owned(out);
+        Malloced owned(out);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(len, 42);
         EXPECT_EQ(std::string(out, 43), std::string(c.addr) + '\0');

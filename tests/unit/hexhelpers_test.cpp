@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,17 +10,14 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/sig_owners.h"
 
 using testutil::Bytes;
 using testutil::CaptureStdout;
+using testutil::Malloced;
+using testutil::MallocedBytes;
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using MallocBytes = std::unique_ptr<unsigned char, FreeDeleter>;
-using MallocText = std::unique_ptr<char, FreeDeleter>;
 
 std::string as_string(const unsigned char* p, size_t n) {
     return std::string(reinterpret_cast<const char*>(p), n);
@@ -82,34 +77,34 @@ TEST(HexStringToArray, PairsUpToCapacity) {
 }
 
 TEST(ConvertCharToUint8, StrictDecoding) {
-    MallocBytes ok(convertCharToUint8("0A0b", 4));
+    MallocedBytes ok(convertCharToUint8("0A0b", 4));
     ASSERT_NE(nullptr, ok);
     EXPECT_EQ(Bytes("\x0a\x0b"), Bytes(as_string(ok.get(), 2)));
 
     for (const char* bad : {"", "abc", "0g", "g0", " 1", "-1", "0x"}) {
-        EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(bad, std::strlen(bad))).get()) << bad;
+        EXPECT_EQ(nullptr, MallocedBytes(convertCharToUint8(bad, std::strlen(bad))).get()) << bad;
     }
     const char high[] = {'\xc3', '\xa9', 0};
-    EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(high, 2)).get());
-    EXPECT_EQ(nullptr, MallocBytes(convertCharToUint8(nullptr, 2)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(convertCharToUint8(high, 2)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(convertCharToUint8(nullptr, 2)).get());
 
     // Only |len| characters are read: an exact heap buffer without NUL.
     std::vector<char> exact = {'d', 'E', 'a', 'D'};
-    MallocBytes dead(convertCharToUint8(exact.data(), exact.size()));
+    MallocedBytes dead(convertCharToUint8(exact.data(), exact.size()));
     ASSERT_NE(nullptr, dead);
     EXPECT_EQ(Bytes("\xde\xad"), Bytes(as_string(dead.get(), 2)));
 }
 
 TEST(ConvertUint8ToChar, NulTerminatedCopy) {
     const unsigned char bytes[] = {0x00, 0x41, 0xff};
-    MallocText copy(convertUint8ToChar(bytes, 3));
+    Malloced copy(convertUint8ToChar(bytes, 3));
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(Bytes(std::string("\x00\x41\xff\x00", 4)), Bytes(copy.get(), 4));
 
-    MallocText empty(convertUint8ToChar(bytes, 0));
+    Malloced empty(convertUint8ToChar(bytes, 0));
     ASSERT_NE(nullptr, empty);
     EXPECT_EQ('\0', empty.get()[0]);
-    EXPECT_EQ(nullptr, MallocText(convertUint8ToChar(nullptr, 3)).get());
+    EXPECT_EQ(nullptr, Malloced(convertUint8ToChar(nullptr, 3)).get());
 }
 
 TEST(HexToBinary, LenientPairs) {
@@ -148,23 +143,23 @@ TEST(ParseHexString, CountsHalfRoundedUp) {
     };
     for (const auto& c : cases) {
         size_t count = 999;
-        MallocBytes out(parseHexString(c.text, &count));
+        MallocedBytes out(parseHexString(c.text, &count));
         ASSERT_NE(nullptr, out) << c.text;
         ASSERT_EQ(c.expected.size(), count) << c.text;
         EXPECT_EQ(Bytes(c.expected), Bytes(as_string(out.get(), count))) << c.text;
     }
     size_t count = 7;
-    EXPECT_EQ(nullptr, MallocBytes(parseHexString(nullptr, &count)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(parseHexString(nullptr, &count)).get());
     EXPECT_EQ(7u, count);
 }
 
 TEST(Uint8ToHexStr, NoDelimiter) {
     const unsigned char dead[] = {0xde, 0xad};
-    MallocText hex(uint8_to_hex_str_with_delim(dead, 2));
+    Malloced hex(uint8_to_hex_str_with_delim(dead, 2));
     ASSERT_NE(nullptr, hex);
     EXPECT_STREQ("dead", hex.get());
 
-    MallocText empty(uint8_to_hex_str_with_delim(dead, 0));
+    Malloced empty(uint8_to_hex_str_with_delim(dead, 0));
     ASSERT_NE(nullptr, empty);
     EXPECT_STREQ("", empty.get());
 
@@ -172,11 +167,11 @@ TEST(Uint8ToHexStr, NoDelimiter) {
     for (int i = 0; i < 256; ++i) {
         all[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
     }
-    MallocText text(uint8_to_hex_str_with_delim(all.data(), all.size()));
+    Malloced text(uint8_to_hex_str_with_delim(all.data(), all.size()));
     ASSERT_NE(nullptr, text);
     EXPECT_EQ(testutil::to_hex(as_string(all.data(), all.size())), std::string(text.get()));
     // Read back with the strict decoder.
-    MallocBytes back(convertCharToUint8(text.get(), std::strlen(text.get())));
+    MallocedBytes back(convertCharToUint8(text.get(), std::strlen(text.get())));
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(Bytes(all), Bytes(as_string(back.get(), all.size())));
 }

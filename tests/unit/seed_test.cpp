@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,27 +15,20 @@
 
 #include "sig/sig.h"
 #include "test_util.h"
+#include "unit/sig_owners.h"
 
 using testutil::Bytes;
 using testutil::from_hex;
+using testutil::Key;
+using testutil::Malloced;
+using testutil::MallocedBytes;
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using MallocBytes = std::unique_ptr<unsigned char, FreeDeleter>;
-using MallocText = std::unique_ptr<char, FreeDeleter>;
-
-struct PkeyDeleter {
-    void operator()(void* p) const { free_pkey(p); }
-};
-using Key = std::unique_ptr<void, PkeyDeleter>;
-
-struct ArrayDeleter {
-    void operator()(char* p) const { delete[] p; }
-};
-using PemArray = std::unique_ptr<char, ArrayDeleter>;
+// seed_key owns the key of the seed (GetPkeyBySeed hands it out as void*).
+Key seed_key(const unsigned char* seed, int n) {
+    return Key(static_cast<EVP_PKEY*>(GetPkeyBySeed(seed, n)));
+}
 
 const unsigned char* u8(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
@@ -67,13 +59,13 @@ std::string export_mnemonic(const std::string& seed) {
     char* words = nullptr;
     int len = 0;
     EXPECT_TRUE(ExportMnemonic(u8(seed), &words, &len));
-    MallocText owned(words);
+    Malloced owned(words);
     EXPECT_EQ(1024, len);
     return owned ? std::string(owned.get()) : std::string();
 }
 
 std::string import_mnemonic(const std::string& phrase) {
-    MallocBytes seed(ImportFromMnemonic(phrase.c_str()));
+    MallocedBytes seed(ImportFromMnemonic(phrase.c_str()));
     return seed ? bytes_of(seed.get(), 16) : std::string("<null>");
 }
 
@@ -97,7 +89,7 @@ TEST(Seed, RandomSeeds) {
         unsigned char* seed = nullptr;
         int len = 0;
         ASSERT_TRUE(ExportSeed(&seed, &len));
-        MallocBytes owned(seed);
+        MallocedBytes owned(seed);
         EXPECT_EQ(16, len);
         seen.insert(bytes_of(seed, 16));
     }
@@ -113,14 +105,14 @@ TEST(Seed, RandomSeeds) {
 TEST(Seed, ImportSeedCopiesTheBytes) {
     const std::string bytes = from_hex("00112233445566778899aabbccddeeff0102");
     for (int n : {1, 5, 16, 18}) {
-        MallocBytes copy(ImportSeed(u8(bytes), n));
+        MallocedBytes copy(ImportSeed(u8(bytes), n));
         ASSERT_NE(nullptr, copy) << n;
         EXPECT_EQ(Bytes(bytes.substr(0, static_cast<size_t>(n))),
                   Bytes(bytes_of(copy.get(), static_cast<size_t>(n))));
     }
-    EXPECT_EQ(nullptr, MallocBytes(ImportSeed(u8(bytes), 0)).get());
-    EXPECT_EQ(nullptr, MallocBytes(ImportSeed(u8(bytes), -1)).get());
-    EXPECT_EQ(nullptr, MallocBytes(ImportSeed(nullptr, 16)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(ImportSeed(u8(bytes), 0)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(ImportSeed(u8(bytes), -1)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(ImportSeed(nullptr, 16)).get());
 }
 
 // FIPS 180-4 example "abc" and the empty message, then random lengths against OpenSSL's EVP digest.
@@ -150,22 +142,22 @@ TEST(Seed, KeyIsSha256OfTheFirst16Bytes) {
     const std::string seed = from_hex("c0ba5a8e914111210f2bd131f3d5e08d");
     const std::string longer = seed + from_hex("deadbeefdeadbeefdeadbeefdeadbeef0102");
     for (const std::string& s : {zero, seed}) {
-        Key key(GetPkeyBySeed(u8(s), 16));
+        Key key = seed_key(u8(s), 16);
         ASSERT_NE(nullptr, key);
-        EXPECT_EQ(EVP_PKEY_ED25519, EVP_PKEY_get_id(static_cast<EVP_PKEY*>(key.get())));
+        EXPECT_EQ(EVP_PKEY_ED25519, EVP_PKEY_get_id(key.get()));
         EXPECT_EQ(Bytes(evp_sha256(s)), Bytes(raw_private_key(key.get())));
 
         // The hex export is the 64 digits of that digest.
         char* hex = nullptr;
         int hex_len = 0;
         ASSERT_TRUE(ExportToHexStr(key.get(), &hex, &hex_len));
-        MallocText owned(hex);
+        Malloced owned(hex);
         EXPECT_EQ(64, hex_len);
         EXPECT_EQ(testutil::to_hex(evp_sha256(s)), std::string(hex));
     }
     // Bytes past the first 16 do not count.
-    Key a(GetPkeyBySeed(u8(seed), 16));
-    Key b(GetPkeyBySeed(u8(longer), static_cast<int>(longer.size())));
+    Key a = seed_key(u8(seed), 16);
+    Key b = seed_key(u8(longer), static_cast<int>(longer.size()));
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(Bytes(raw_private_key(a.get())), Bytes(raw_private_key(b.get())));
@@ -176,12 +168,12 @@ TEST(Seed, KeyIsSha256OfTheFirst16Bytes) {
 TEST(Seed, ShortOrNullSeedGivesNoKey) {
     for (int n : {0, 1, 15}) {
         std::vector<unsigned char> exact(static_cast<size_t>(n), 0x42);
-        EXPECT_EQ(nullptr, Key(GetPkeyBySeed(exact.data(), n)).get()) << n;
+        EXPECT_EQ(nullptr, seed_key(exact.data(), n).get()) << n;
     }
     unsigned char seed[16] = {0};
-    EXPECT_EQ(nullptr, Key(GetPkeyBySeed(seed, -16)).get());
-    EXPECT_EQ(nullptr, Key(GetPkeyBySeed(nullptr, 16)).get());
-    EXPECT_EQ(nullptr, PemArray(generate_EVP_PKEY_by_seed(nullptr)).get());
+    EXPECT_EQ(nullptr, seed_key(seed, -16).get());
+    EXPECT_EQ(nullptr, seed_key(nullptr, 16).get());
+    EXPECT_EQ(nullptr, std::unique_ptr<char[]>(generate_EVP_PKEY_by_seed(nullptr)).get());
     char* words = nullptr;
     int len = 0;
     EXPECT_FALSE(ExportMnemonic(nullptr, &words, &len));
@@ -193,7 +185,7 @@ TEST(Seed, ShortOrNullSeedGivesNoKey) {
 
 TEST(Seed, PemOfTheSeedKey) {
     const std::string seed = from_hex("9e885d952ad362caeb4efe34a8e91bd2");
-    PemArray pem(generate_EVP_PKEY_by_seed(u8(seed)));
+    std::unique_ptr<char[]> pem(generate_EVP_PKEY_by_seed(u8(seed)));
     ASSERT_NE(nullptr, pem);
     const std::string text(pem.get());  // NUL-terminated, so its length can be found
     EXPECT_EQ(0u, text.find("-----BEGIN PRIVATE KEY-----\n"));
@@ -206,7 +198,7 @@ TEST(Seed, PemOfTheSeedKey) {
     ASSERT_NE(nullptr, direct);
     Key imported(ImportEVP_PKEY(text.data(), static_cast<int>(text.size())));
     ASSERT_NE(nullptr, imported);
-    Key by_seed(GetPkeyBySeed(u8(seed), 16));
+    Key by_seed = seed_key(u8(seed), 16);
     EXPECT_EQ(Bytes(evp_sha256(seed)), Bytes(raw_private_key(direct.get())));
     EXPECT_EQ(Bytes(raw_private_key(by_seed.get())), Bytes(raw_private_key(imported.get())));
 }
@@ -216,7 +208,7 @@ TEST(Seed, MnemonicOfZeroSeed) {
     char* words = nullptr;
     int len = 0;
     ASSERT_TRUE(ExportMnemonic(u8(zero), &words, &len));
-    MallocText owned(words);
+    Malloced owned(words);
     EXPECT_EQ(1024, len);  // the buffer's size, not the phrase's length
     EXPECT_EQ(abandon_about(), std::string(words));
     EXPECT_EQ(Bytes(zero), Bytes(import_mnemonic(abandon_about())));
@@ -241,9 +233,9 @@ TEST(Seed, ImportRefusals) {
     bad_checksum.replace(bad_checksum.rfind(' ') + 1, std::string::npos, "abandon");
     for (const std::string& phrase : {bad_checksum, std::string(), abandon_about() + " ",
                                       std::string("ABANDON") + abandon_about().substr(7)}) {
-        EXPECT_EQ(nullptr, MallocBytes(ImportFromMnemonic(phrase.c_str())).get()) << phrase;
+        EXPECT_EQ(nullptr, MallocedBytes(ImportFromMnemonic(phrase.c_str())).get()) << phrase;
     }
-    EXPECT_EQ(nullptr, MallocBytes(ImportFromMnemonic(nullptr)).get());
+    EXPECT_EQ(nullptr, MallocedBytes(ImportFromMnemonic(nullptr)).get());
 }
 
 TEST(Seed, PhraseRoundTrips) {
@@ -251,7 +243,7 @@ TEST(Seed, PhraseRoundTrips) {
         unsigned char* seed = nullptr;
         int len = 0;
         ASSERT_TRUE(ExportSeed(&seed, &len));
-        MallocBytes owned(seed);
+        MallocedBytes owned(seed);
         const std::string s = bytes_of(seed, 16);
         const std::string phrase = export_mnemonic(s);
         ASSERT_EQ(Bytes(s), Bytes(import_mnemonic(phrase))) << phrase;
@@ -270,16 +262,16 @@ TEST(SeedConcurrency, PhrasesAndKeysOnSeveralThreads) {
                     ++failures[t];
                     continue;
                 }
-                MallocBytes owned(seed);
+                MallocedBytes owned(seed);
                 char* words = nullptr;
                 int wlen = 0;
                 if (!ExportMnemonic(seed, &words, &wlen)) {
                     ++failures[t];
                     continue;
                 }
-                MallocText phrase(words);
-                MallocBytes back(ImportFromMnemonic(words));
-                Key key(GetPkeyBySeed(seed, 16));
+                Malloced phrase(words);
+                MallocedBytes back(ImportFromMnemonic(words));
+                Key key = seed_key(seed, 16);
                 if (!back || std::memcmp(back.get(), seed, 16) != 0 || !key) {
                     ++failures[t];
                 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Owners for what the signing functions hand out, so every test releases it as the header
-// comments promise: key handles with free_pkey, malloc'ed buffers with free.
+// comments promise: key handles with free_pkey, malloc'ed buffers with free. The new[] arrays
+// (getPubStr_base64, generate_EVP_PKEY_by_seed) need nothing of their own: std::unique_ptr<char[]>.
 
 #include <openssl/evp.h>
 
@@ -21,5 +22,6 @@ struct MallocFree {
     void operator()(void* p) const { std::free(p); }
 };
 using Malloced = std::unique_ptr<char, MallocFree>;
+using MallocedBytes = std::unique_ptr<unsigned char, MallocFree>;
 
 }  // namespace testutil
