@@ -102,18 +102,25 @@ bool Reader::read_header(json& doc, const char* key, std::string& member) {
     return read_text_in(doc, key, member);
 }
 
-bool Reader::read_text_in(json& o, const char* key, std::string& member) {
+template <typename Take>
+bool Reader::by_key_rule(json& o, const char* key, Take&& take) {
     const json* v = nullptr;
     switch (key_rule(o, key, &v)) {
         case Look::kFound:
-            member = v->get<std::string>();
-            return true;
+            return take(*v);
         case Look::kPassed:
             return true;
         case Look::kMissing:
             break;
     }
     return not_found(key);
+}
+
+bool Reader::read_text_in(json& o, const char* key, std::string& member) {
+    return by_key_rule(o, key, [&](const json& v) {
+        member = v.get<std::string>();
+        return true;
+    });
 }
 
 bool Reader::not_found(const char* key) {
@@ -127,53 +134,31 @@ bool Reader::read_text(const char* key, std::string& member) {
 }
 
 bool Reader::read_flag(const char* key, bool& member) {
-    const json* v = nullptr;
-    switch (key_rule(m_body, key, &v)) {
-        case Look::kFound:
-            member = v->get<bool>();
-            return true;
-        case Look::kPassed:
-            return true;
-        case Look::kMissing:
-            break;
-    }
-    return not_found(key);
+    return by_key_rule(m_body, key, [&](const json& v) {
+        member = v.get<bool>();
+        return true;
+    });
 }
 
 bool Reader::read_number(const char* key, std::uint64_t& member) {
-    const json* v = nullptr;
-    switch (key_rule(m_body, key, &v)) {
-        case Look::kFound: {
-            std::uint64_t n = 0;
-            if (!read_u64(*v, n)) {
-                ERRORLOG("Number out of range for key %s", key);
-                m_status = Sutil::Format("number out of range for key %s", key);
-                return false;
-            }
-            member = n;
-            return true;
+    return by_key_rule(m_body, key, [&](const json& v) {
+        std::uint64_t n = 0;
+        if (!read_u64(v, n)) {
+            ERRORLOG("Number out of range for key %s", key);
+            m_status = Sutil::Format("number out of range for key %s", key);
+            return false;
         }
-        case Look::kPassed:
-            return true;
-        case Look::kMissing:
-            break;
-    }
-    return not_found(key);
+        member = n;
+        return true;
+    });
 }
 
 bool Reader::read_texts(const char* key, std::vector<std::string>& member) {
-    const json* v = nullptr;
-    switch (key_rule(m_body, key, &v)) {
-        case Look::kFound:
-            // Converted aside first, so a bad element leaves the old list whole.
-            member = v->get<std::vector<std::string>>();
-            return true;
-        case Look::kPassed:
-            return true;
-        case Look::kMissing:
-            break;
-    }
-    return not_found(key);
+    return by_key_rule(m_body, key, [&](const json& v) {
+        // Converted aside first, so a bad element leaves the old list whole.
+        member = v.get<std::vector<std::string>>();
+        return true;
+    });
 }
 
 // A map field is read from a list of entry objects, not by the key rule. Every item of the value

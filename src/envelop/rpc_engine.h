@@ -82,6 +82,10 @@ class Reader {
                std::string& jsonrpc);
     bool read_header(json& doc, const char* key, std::string& member);
     bool read_text_in(json& o, const char* key, std::string& member);
+    // Applies the key rule to |key| in |o|: a found value goes to |take| (whose result is returned),
+    // a passed-over key reads as success, a missing one ends the read with "not found key:<key>".
+    template <typename Take>
+    bool by_key_rule(json& o, const char* key, Take&& take);
     // Logs and records "not found key:<key>"; always false.
     bool not_found(const char* key);
 
