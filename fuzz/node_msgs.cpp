@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_fixtures.h"
 #include "proto/sign.pb.h"
 #include "proto/transaction.pb.h"
 #include "proto/zq_protomsg.pb.h"
@@ -35,8 +36,6 @@ const google::protobuf::Message* const kPrototypes[] = {
     &CTxUtxo::default_instance(),
     &CTransaction::default_instance(),
 };
-
-void ignore_log(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
 void check(const google::protobuf::Message& prototype, const std::string& input) {
     std::unique_ptr<google::protobuf::Message> m(prototype.New());
@@ -67,7 +66,7 @@ void check(const google::protobuf::Message& prototype, const std::string& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Invalid UTF-8 in a string field is reported through the runtime's log on every such input.
-    static const bool quiet = (google::protobuf::SetLogHandler(&ignore_log), true);
+    static const bool quiet = (fuzzutil::silence_protobuf_log(), true);
     (void)quiet;
     const std::string input(reinterpret_cast<const char*>(data), size);
     for (const google::protobuf::Message* prototype : kPrototypes) {

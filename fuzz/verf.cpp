@@ -9,19 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_fixtures.h"
 #include "fuzz_util.h"
 #include "sig/sig.h"
 
 namespace {
 
 const bool kQuiet = (fuzzutil::silence_stdout(), true);
-
-// RFC 8032 section 7.1, TEST 1.
-EVP_PKEY* fixed_key() {
-    static EVP_PKEY* key =
-        ImportFromHexStr("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
-    return key;
-}
 
 }  // namespace
 
@@ -36,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(msg.get(), data + 1, msg_len);
     std::memcpy(signature.get(), data + 1 + msg_len, sig_len);
 
-    const bool ok = verf_(fixed_key(), msg.get(), static_cast<int>(msg_len), signature.get(),
-                          static_cast<int>(sig_len));
+    const bool ok = verf_(fuzzutil::test_key(), msg.get(), static_cast<int>(msg_len),
+                          signature.get(), static_cast<int>(sig_len));
     if (ok) {
         std::string real;
-        if (!sig(fixed_key(), std::string(msg.get(), msg_len), real) ||
+        if (!sig(fuzzutil::test_key(), std::string(msg.get(), msg_len), real) ||
             real != std::string(signature.get(), sig_len)) {
             std::abort();
         }
