@@ -10,6 +10,6 @@ source "$here/scripts/env.sh"
 build=${BUILD_DIR:-$here/build/bench}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSDK_BENCH=ON >/dev/null
 cmake --build "$build" -j "$JOBS" --target kel_sdk_java_bench
-"$JAVA_HOME/bin/java" -Djava.library.path="$build" \
+"$(sdk_java "$build")" -Djava.library.path="$build" \
   -cp "$build/kel_sdk_jni.jar:$build/java/kel_sdk_java_bench.jar" com.example.jni.SigBench "$@" \
   | grep -v -e '^.\[33mdebug:' -e '^.\[31mError:'

@@ -1,7 +1,8 @@
-# Sourced by the scripts: the JDK's home (CMake's FindJNI finds the JDK only with JAVA_HOME set),
-# derived from javac's real path, and the number of parallel jobs.
-if [ -z "${JAVA_HOME:-}" ] && command -v javac >/dev/null 2>&1; then
-  JAVA_HOME=$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")
-  export JAVA_HOME
-fi
+# Sourced by the scripts: the number of parallel jobs, and the java launcher of a configured build
+# tree (the one CMake found, so the scripts derive no JDK home of their own).
 JOBS=${JOBS:-$(nproc)}
+
+# sdk_java <build dir>: prints the path of the java launcher recorded in the tree's CMake cache.
+sdk_java() {
+  sed -n 's/^Java_JAVA_EXECUTABLE:[A-Z]*=//p' "$1/CMakeCache.txt"
+}

@@ -9,7 +9,6 @@ target=${1:?usage: fuzz.sh <target> [seconds]}
 seconds=${2:-600}
 shift $(( $# >= 2 ? 2 : 1 ))
 build=$here/build-fuzz
-export JAVA_HOME=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")}
 mkdir -p "$build"
 (
   flock 9

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three ways:
-#   build/release  - optimised build: unit tests, Java tests, fuzz corpus replay, export check
+#   build/release  - optimised build: unit tests, Java tests, fuzz corpus replay, export check;
+#                    then installed into a temporary prefix and used from there (check-installed.sh)
 #   build/asan     - AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on): any report fails
 #   build/tsan     - ThreadSanitizer, running the concurrency tests
 set -euo pipefail
@@ -24,6 +25,8 @@ run() {  # run <dir> <ctest args...> -- <cmake args...>
 
 echo "== release build"
 run build/release -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== installed tree"
+bash "$here/scripts/check-installed.sh" "$here/build/release"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 run build/asan -- -DCMAKE_BUILD_TYPE=Debug -DSDK_SANITIZE=ON
 echo "== ThreadSanitizer build (concurrency tests)"

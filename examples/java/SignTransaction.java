@@ -17,7 +17,8 @@ import java.util.Map;
  * The library's main job, from Java: make a key, sign an unsigned transaction, and check the
  * input's signature with the JDK's own Ed25519 implementation.
  *
- * <p>Run: java -Djava.library.path=DIR -cp kel_sdk_jni.jar:example.jar SignTransaction
+ * <p>Run from an installed tree: java -Djava.library.path=PREFIX/lib
+ * -cp PREFIX/share/java/kel_sdk_jni.jar SignTransaction.java
  */
 public final class SignTransaction {
     // One input spending output 0 of a previous transaction, one owner, two outputs.
@@ -26,7 +27,7 @@ public final class SignTransaction {
     static final int SEQUENCE = 1;
 
     public static void main(String[] args) throws Exception {
-        System.loadLibrary("kel_sdk_v0.1.0"); // the companion library that the JNI library needs
+        // The JNI library finds the companion library beside itself (its RUNPATH is $ORIGIN).
         System.loadLibrary("kel_sdk_jni_v0.1.0");
 
         // A new key: newPkey gives Base64 of its PEM text, importPkey turns that into a handle.

@@ -8,8 +8,9 @@ package com.example.jni;
  * Signatures, public keys and PEM keys travel as Base64 text. Failures come back as values: the
  * text "NULL", an empty text, {@code null}, 0 or {@code false}, as each method states.
  *
- * <p>The class does not load the library: callers load {@code kel_sdk_v0.1.0} (the companion
- * library) and {@code kel_sdk_jni_v0.1.0} first, for instance with {@link System#loadLibrary}.
+ * <p>The class does not load the library: callers load {@code kel_sdk_jni_v0.1.0} first, for
+ * instance with {@link System#loadLibrary}; it finds the companion library {@code kel_sdk_v0.1.0}
+ * in its own folder.
  */
 public final class sig {
     private sig() {}
