@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three ways:
-#   build/release  - optimised build: unit tests, Java tests, fuzz corpus replay, export check;
-#                    then installed into a temporary prefix and used from there (check-installed.sh)
-#   build/asan     - AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on): any report fails
-#   build/tsan     - ThreadSanitizer, running the concurrency tests
+#   build/release  - optimised build: unit tests, Java tests, fuzz corpus replay, export, load-order
+#                    and shipping checks; then installed into a temporary prefix and used from
+#                    there (check-installed.sh: headers, native example, Java example)
+#   build/asan     - AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on): the same
+#                    tests; any report fails
+#   build/tsan     - ThreadSanitizer: only the test binaries that hold the concurrency tests
+# Each tree builds only what it runs: no benchmarks, and the native example is built once, against
+# the installed tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
@@ -13,13 +17,20 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-run() {  # run <dir> <ctest args...> -- <cmake args...>
+# run <dir> [--target <targets...>] [-R <regex>] -- <cmake args...>
+run() {
   local dir=$1; shift
-  local ctest_args=()
-  while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  local build_args=() ctest_args=()
+  while [ "$1" != "--" ]; do
+    case $1 in
+      --target) build_args+=(--target); shift
+                while [ "$1" != "--" ] && [ "${1#-}" = "$1" ]; do build_args+=("$1"); shift; done ;;
+      *) ctest_args+=("$1"); shift ;;
+    esac
+  done
   shift
-  cmake -S "$here" -B "$here/$dir" -G Ninja -DSDK_BENCH=OFF "$@"
-  cmake --build "$here/$dir" -j "$JOBS"
+  cmake -S "$here" -B "$here/$dir" -G Ninja -DSDK_BENCH=OFF -DSDK_EXAMPLES=OFF "$@"
+  cmake --build "$here/$dir" -j "$JOBS" "${build_args[@]}"
   (cd "$here/$dir" && ctest --output-on-failure -j "$JOBS" "${ctest_args[@]}")
 }
 
@@ -30,4 +41,5 @@ bash "$here/scripts/check-installed.sh" "$here/build/release"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 run build/asan -- -DCMAKE_BUILD_TYPE=Debug -DSDK_SANITIZE=ON
 echo "== ThreadSanitizer build (concurrency tests)"
-run build/tsan -R Concurrency -- -DCMAKE_BUILD_TYPE=Debug -DSDK_TSAN=ON -DSDK_JAVA=OFF
+run build/tsan --target unit_tests jni_native_tests -R Concurrency -- \
+  -DCMAKE_BUILD_TYPE=Debug -DSDK_TSAN=ON -DSDK_JAVA=OFF

@@ -6,28 +6,31 @@
 set -euo pipefail
 lib=$1
 
-read -r start size < <(readelf -W -S "$lib" | sed 's/^ *\[ *[0-9]*\]//' |
-  awk '$1 == ".init_array" { print $3, $5 }')
-start=$((16#$start))
-end=$((start + 16#$size))
-
 # Each .init_array slot of a shared object is filled by an R_X86_64_RELATIVE relocation whose addend
-# is the initialiser's address; list the slots in order and name them from the symbol table.
-declare -A name_of
-while read -r addr _ sym; do
-  name_of[$((16#$addr))]=$sym
-done < <(nm "$lib" | awk 'NF == 3 && $3 ~ /^_GLOBAL__sub_I\./')
-
-order=()
-while read -r offset addend; do
-  off=$((16#$offset))
-  if (( off >= start && off < end )); then
-    sym=${name_of[$((16#$addend))]:-}
-    [ -n "$sym" ] && order+=("$off $sym")
-  fi
-done < <(readelf -W -r "$lib" | awk '$3 == "R_X86_64_RELATIVE" { print $1, $4 }')
-
-got=$(printf '%s\n' "${order[@]}" | sort -n | awk '{ print $2 }' | grep 'pb\.cc$' || true)
+# is the initialiser's address. One awk pass reads the section's bounds, the initialisers' addresses
+# (nm) and the relocations, and prints the initialisers in slot order. (Sanitizer builds have
+# hundreds of thousands of relocations; a shell loop over them took many seconds.)
+got=$(
+  {
+    readelf -W -S "$lib" | sed 's/^ *\[ *[0-9]*\]//' |
+      awk '$1 == ".init_array" { print "S", $3, $5 }'
+    nm "$lib" | awk 'NF == 3 && $3 ~ /^_GLOBAL__sub_I\./ { print "N", $1, $3 }'
+    readelf -W -r "$lib" | awk '$3 == "R_X86_64_RELATIVE" { print "R", $1, $4 }'
+  } | awk '
+    # mawk (Debian'"'"'s awk) has no strtonum; addresses stay below 2^53, exact in a double.
+    function num(hex,    i, n) {
+      n = 0
+      hex = tolower(hex)
+      for (i = 1; i <= length(hex); i++) { n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1 }
+      return n
+    }
+    $1 == "S" { start = num($2); end = start + num($3); next }
+    $1 == "N" { name[num($2)] = $3; next }
+    $1 == "R" {
+      off = num($2)
+      if (off >= start && off < end && (num($3) in name)) { print off, name[num($3)] }
+    }' | sort -n | awk '{ print $2 }' | grep 'pb\.cc$' || true
+)
 if [ -z "$got" ]; then
   # Compilers other than gcc neither name these initialisers by file nor need one for the
   # constant-initialised default instances, so there is nothing to compare.

@@ -11,4 +11,5 @@ target_include_directories(jni_native_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} 
 target_link_libraries(jni_native_tests PRIVATE kel_sdk_jni kel_sdk_companion OpenSSL::Crypto
                                                GTest::gtest GTest::gtest_main)
 sdk_warnings(jni_native_tests)
+sdk_test_code(jni_native_tests)
 gtest_discover_tests(jni_native_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
