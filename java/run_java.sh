@@ -3,7 +3,9 @@
 #
 # The JVM's standard output goes to <stdout-file>, so that tests can read the library's log lines
 # (written by native code to file descriptor 1, out of reach of System.out); the file is printed
-# afterwards. The run fails when the JVM fails or when -Xcheck:jni reports a fault in a native.
+# afterwards. The run fails when the JVM fails, when -Xcheck:jni reports a fault in a native, or
+# when it reports that one of the JVM's signal handlers was changed behind its back (loading the
+# library must leave them alone).
 #
 # <preload> (may be empty) lists the sanitizer runtimes of an AddressSanitizer build: the java
 # launcher is not instrumented, so the runtime must be loaded first. The JVM handles SIGSEGV itself
@@ -24,8 +26,8 @@ fi
 status=$?
 unset LD_PRELOAD
 cat "$out"
-if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" "$out"; then
-  echo "run_java.sh: -Xcheck:jni reported a fault in a native method" >&2
+if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" -e "handler modified" "$out"; then
+  echo "run_java.sh: -Xcheck:jni reported a fault in a native method or a changed signal handler" >&2
   [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"

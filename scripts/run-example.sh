@@ -26,7 +26,7 @@ if [ "$status" -ne 0 ]; then
   echo "run-example.sh: the example failed ($status)" >&2
   exit 1
 fi
-if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" "$out"; then
+if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" -e "handler modified" "$out"; then
   echo "run-example.sh: -Xcheck:jni reported a fault" >&2
   exit 1
 fi

@@ -3,7 +3,8 @@
 #   check_shipping.sh <JNI library> <companion library>
 # Both: immediate binding (FLAGS BIND_NOW and FLAGS_1 NOW) and a GNU_RELRO segment. RUNPATH of the
 # JNI library exactly $ORIGIN, of the companion none; no RPATH/RUNPATH entry is absolute or empty
-# (an empty entry makes the loader search the current directory).
+# (an empty entry makes the loader search the current directory). Crypto++ is linked statically into
+# the JNI library and none of its symbols is in the dynamic symbol table.
 set -euo pipefail
 jni=$1
 companion=$2
@@ -50,6 +51,15 @@ check_lib() {
 
 check_lib "$jni" '$ORIGIN'
 check_lib "$companion" ''
+
+jni_name=$(basename "$jni")
+if readelf -dW "$jni" | grep -q 'NEEDED.*libcrypto++'; then
+  fail "$jni_name: needs the shared Crypto++"
+fi
+cryptopp=$(nm -D "$jni" | c++filt | grep -F 'CryptoPP::' || true)
+if [ -n "$cryptopp" ]; then
+  fail "$jni_name: $(grep -c . <<<"$cryptopp") Crypto++ symbols in the dynamic table, e.g. $(head -n 1 <<<"$cryptopp")"
+fi
 readelf -dW "$jni" | grep -E '\((FLAGS|FLAGS_1|RUNPATH|RPATH)\)' || true
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
