@@ -17,6 +17,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
+# cpu_so_far: the CPU time (user, system) of everything this script has run so far.
+cpu_so_far() {
+  echo "-- CPU so far (user system): $(times | tail -n 1)"
+}
+
 # run <dir> [--target <targets...>] [-R <regex>] -- <cmake args...>
 run() {
   local dir=$1; shift
@@ -32,12 +37,14 @@ run() {
   cmake -S "$here" -B "$here/$dir" -G Ninja -DSDK_BENCH=OFF -DSDK_EXAMPLES=OFF "$@"
   cmake --build "$here/$dir" -j "$JOBS" "${build_args[@]}"
   (cd "$here/$dir" && ctest --output-on-failure -j "$JOBS" "${ctest_args[@]}")
+  cpu_so_far
 }
 
 echo "== release build"
 run build/release -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== installed tree"
 bash "$here/scripts/check-installed.sh" "$here/build/release"
+cpu_so_far
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 run build/asan -- -DCMAKE_BUILD_TYPE=Debug -DSDK_SANITIZE=ON
 echo "== ThreadSanitizer build (concurrency tests)"
