@@ -17,9 +17,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-# cpu_so_far: the CPU time (user, system) of everything this script has run so far.
+# cpu_so_far: the CPU time (user, system) of everything this script has run so far. (times must run
+# in this shell, not in a command substitution or pipe, whose subshell has no children of its own.)
+cpu_times=$(mktemp)
+trap 'rm -f "$cpu_times"' EXIT
 cpu_so_far() {
-  echo "-- CPU so far (user system): $(times | tail -n 1)"
+  times >"$cpu_times"
+  echo "-- CPU so far (user system): $(tail -n 1 "$cpu_times")"
 }
 
 # run <dir> [--target <targets...>] [-R <regex>] -- <cmake args...>
