@@ -16,7 +16,7 @@
 
 #include "envelop/new_tx.h"
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
 #include "unit/tx_verify.h"

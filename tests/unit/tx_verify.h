@@ -11,7 +11,7 @@
 #include <string>
 
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "test_util.h"
 #include "unit/proto_json.h"
 

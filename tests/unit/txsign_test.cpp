@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
@@ -98,7 +98,7 @@ class TxSign : public ::testing::Test {
 TEST_F(TxSign, PublicKeyMatchesDerEncoder) {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key.get(), &der);
-    ossl::OpenSslBuffer<unsigned char> owned(der);
+    ossl::Memory<unsigned char> owned(der);
     ASSERT_EQ(len, 44);
     EXPECT_EQ(Bytes(der, 44), Bytes(expected_pub()));
     EXPECT_EQ(Bytes(getPubStr(key.get())), Bytes(expected_pub()));
