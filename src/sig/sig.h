@@ -59,7 +59,8 @@ bool ExportToHexStr(const void* key, char** hex, int* len);
 // getPriStr_c and getPubStr_c store a malloc'ed copy of getPriStr(key) / getPubStr(key) followed by
 // a NUL through |out| and the string's length (without the NUL) through |len|; the caller frees the
 // buffer with free. A key without that form gives "error" (length 5) / an empty text (length 0).
-// They report no failure; if an out-parameter is null or the allocation fails, nothing is stored.
+// They report no failure: if an out-parameter is null nothing is stored, and if the copy cannot be
+// allocated a null pointer and 0 are stored.
 void getPriStr_c(const void* key, char** out, int* len);
 void getPubStr_c(const void* key, char** out, int* len);
 
@@ -198,8 +199,9 @@ int hex_to_int(char c);
 extern "C" {
 
 // getAddr_c stores a malloc'ed NUL-terminated copy of getAddr(key) through |out| and its length
-// (42) through |len|; the caller frees the buffer with free. It reports no failure; if an
-// out-parameter is null or the allocation fails, nothing is stored.
+// (42) through |len|; the caller frees the buffer with free. It reports no failure: if an
+// out-parameter is null nothing is stored, and if the copy cannot be allocated a null pointer and
+// 0 are stored.
 void getAddr_c(const void* key, char** out, int* len);
 
 // importAddrByPrivateKey writes the "0x" address of the Ed25519 key whose raw private key the
