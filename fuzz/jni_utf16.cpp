@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 #include "utf8_encode.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string as_modified(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
-    const std::u16string units = jni_text::utf8_to_utf16(size == 0 ? "" : text, size);
+    const std::u16string units = utf16::from_utf8(size == 0 ? "" : text, size);
     FUZZ_CHECK(units.size() <= size);
     bool replaced = false;
     for (char16_t u : units) {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Any sequence of units, lone surrogates included, has a modified UTF-8 form that reads back.
     const std::string again = utf8ref::modified_utf8(units);
-    FUZZ_CHECK(jni_text::utf8_to_utf16(again.data(), again.size()) == units);
+    FUZZ_CHECK(utf16::from_utf8(again.data(), again.size()) == units);
     if (!replaced) {
         FUZZ_CHECK(again == as_modified(data, size));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Plain UTF-8 and modified UTF-8 encoders, shared by the unit tests, the JNI stand-in and the
-// fuzzers as references that know nothing of the decoder under test (src/jni/utf16.h).
+// fuzzers as references that know nothing of the decoder under test (src/codec/utf16.h).
 
 #include <cstddef>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ jstring new_string(JNIEnv* env, const char* data, std::size_t len) {
     if (nul != nullptr) {
         len = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
     }
-    const std::u16string units = jni_text::utf8_to_utf16(data, len);
+    const std::u16string units = utf16::from_utf8(data, len);
     if (units.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
         return nullptr;
     }

@@ -1,4 +1,4 @@
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
 #include <random>
 #include <string>
@@ -10,13 +10,13 @@
 
 namespace {
 
-using jni_text::utf8_to_utf16;
+using utf16::from_utf8;
 using testutil::from_hex;
 // Well-formed test input is built by an encoder independent of the decoder.
 using utf8ref::encode_utf8;
 using utf8ref::modified_utf8;
 
-std::u16string decode(const std::string& bytes) { return utf8_to_utf16(bytes.data(), bytes.size()); }
+std::u16string decode(const std::string& bytes) { return from_utf8(bytes.data(), bytes.size()); }
 
 constexpr char16_t R = 0xFFFD;
 
@@ -83,19 +83,19 @@ const Case kCases[] = {
     {"6f6bfec3a9eda0807a", {u'o', u'k', R, 0xE9, 0xD800, u'z'}},
 };
 
-TEST(JniUtf16, Table) {
+TEST(Utf16FromUtf8, Table) {
     for (const Case& c : kCases) {
         EXPECT_EQ(c.expected, decode(from_hex(c.hex))) << c.hex;
     }
 }
 
-TEST(JniUtf16, ZeroBytesAreCharacters) {
+TEST(Utf16FromUtf8, ZeroBytesAreCharacters) {
     const std::string bytes("a\0b", 3);
     EXPECT_EQ(std::u16string(u"a\0b", 3), decode(bytes));
 }
 
 // Every scalar value (all code points but the surrogates) decodes to itself, alone and in a run.
-TEST(JniUtf16, EveryScalarValueRoundTrips) {
+TEST(Utf16FromUtf8, EveryScalarValueRoundTrips) {
     std::string all;
     std::u16string expected;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
@@ -119,7 +119,7 @@ TEST(JniUtf16, EveryScalarValueRoundTrips) {
 
 // Every UTF-16 code unit in the runtime's modified UTF-8 (U+0000 as C0 80, each surrogate alone)
 // decodes to itself, alone and in a run: the runtime's own form of any Java string comes back.
-TEST(JniUtf16, EveryCodeUnitInModifiedUtf8RoundTrips) {
+TEST(Utf16FromUtf8, EveryCodeUnitInModifiedUtf8RoundTrips) {
     std::u16string all;
     for (char32_t u = 0; u <= 0xFFFF; ++u) {
         const std::u16string one(1, static_cast<char16_t>(u));
@@ -140,7 +140,7 @@ TEST(JniUtf16, EveryCodeUnitInModifiedUtf8RoundTrips) {
 
 // For any bytes: never more units than input bytes, and the units read back from their modified
 // UTF-8 (the decoder loses nothing it produced).
-TEST(JniUtf16, RandomBytesGiveAtMostOneUnitPerByte) {
+TEST(Utf16FromUtf8, RandomBytesGiveAtMostOneUnitPerByte) {
     std::mt19937 rng(42);
     for (int round = 0; round < 20000; ++round) {
         std::string bytes(rng() % 16, '\0');

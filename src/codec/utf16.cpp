@@ -1,6 +1,6 @@
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
-namespace jni_text {
+namespace utf16 {
 
 namespace {
 
@@ -19,7 +19,7 @@ void append_code_point(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-std::u16string utf8_to_utf16(const char* data, std::size_t len) {
+std::u16string from_utf8(const char* data, std::size_t len) {
     std::u16string out;
     out.reserve(len);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -90,4 +90,4 @@ std::u16string utf8_to_utf16(const char* data, std::size_t len) {
     return out;
 }
 
-}  // namespace jni_text
+}  // namespace utf16

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <string>
 
-namespace jni_text {
+namespace utf16 {
 
-// utf8_to_utf16 decodes the |len| bytes at |data| into UTF-16 code units, sequence by sequence:
+// from_utf8 decodes the |len| bytes at |data| into UTF-16 code units, sequence by sequence:
 //  - a sequence that modified UTF-8 allows gives what NewStringUTF makes of it: C0 80 is U+0000,
 //    and a 3-byte encoded surrogate (ED A0..BF 80..BF) is that code unit, so a pair written as two
 //    such sequences is the pair and a single one is a lone surrogate;
@@ -27,6 +27,6 @@ namespace jni_text {
 // For standard UTF-8 without those two modified forms the result is therefore Java's own
 // decoding. A zero byte is decoded like any other character; callers that want C-text semantics
 // cut the input first. The result never holds more units than the input has bytes.
-std::u16string utf8_to_utf16(const char* data, std::size_t len);
+std::u16string from_utf8(const char* data, std::size_t len);
 
-}  // namespace jni_text
+}  // namespace utf16
