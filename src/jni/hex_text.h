@@ -11,9 +11,9 @@ extern "C" {
 
 // hexStringToChar decodes |hex| two characters at a time into a new[] array of hex.size() / 2 + 1
 // bytes: one byte per pair and a NUL; the caller releases it with delete[]. An odd last character
-// is ignored. Each pair is read as a stream extracting an int in hexadecimal reads it, keeping the
-// low byte: leading white space is skipped, a sign is taken ('-' negates), reading stops at the
-// first character that is not a hex digit, and a pair without a digit gives 0.
+// is ignored. Each pair gives the low byte of the int that a string stream extracts from it in
+// hexadecimal (classic locale): leading white space is skipped, a sign is taken ('-' negates),
+// reading stops at the first character that is not a hex digit, and a pair without a digit gives 0.
 char* hexStringToChar(const std::string& hex);
 
 // charToHexString returns the |count| bytes at |bytes| as lowercase hex, two digits per byte.
