@@ -36,7 +36,8 @@ TEST(HexStringToChar, EveryPairMatchesTheStreamReading) {
 
 TEST(HexStringToChar, RandomTextsMatchTheStreamReading) {
     // Hex digits of both cases, signs, white space, the prefix letters, NUL and bytes above 0x7F.
-    static const char kAlphabet[] = "0123456789abcdefABCDEF0123456789aF+-  \t\n\v\f\rxXgG\x80\xa0\xff";
+    static const char kAlphabet[] =
+        "0123456789abcdefABCDEF0123456789aF+-  \t\n\v\f\rxXgG\x80\xa0\xff";
     const std::string alphabet(kAlphabet, sizeof(kAlphabet) - 1);
     std::string with_nul = alphabet;
     with_nul.push_back('\0');
@@ -64,7 +65,7 @@ TEST(HexStringToChar, EdgeCases) {
     };
     const Case cases[] = {
         {"", ""},
-        {"a", ""},             // an odd last character is ignored
+        {"a", ""},  // an odd last character is ignored
         {"abc", "\xab"},
         {"0aFF", "\x0a\xff"},
         {"zz01", std::string("\x00\x01", 2)},  // no digit gives 0
@@ -86,8 +87,8 @@ TEST(HexStringToChar, EdgeCases) {
         {"0x", std::string(1, '\0')},  // the prefix leaves no digit in a pair
         {"0X", std::string(1, '\0')},
         {"x1", std::string(1, '\0')},  // a prefix letter without its 0
-        {std::string("\0" "1", 2), std::string(1, '\0')},
-        {"\xa0" "1", std::string(1, '\0')},  // bytes above 0x7F are not white space
+        {std::string(1, '\0') + "1", std::string(1, '\0')},
+        {std::string("\xa0") + "1", std::string(1, '\0')},  // bytes above 0x7F are not white space
     };
     for (const Case& c : cases) {
         const std::string expected = c.bytes + std::string(1, '\0');

@@ -7,9 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-extern "C" JNIEXPORT jstring JNICALL Java_com_example_jni_RuntimeUtf8_newStringUtf(JNIEnv* env,
-                                                                                   jclass,
-                                                                                   jbyteArray bytes) {
+extern "C" JNIEXPORT jstring JNICALL
+Java_com_example_jni_RuntimeUtf8_newStringUtf(JNIEnv* env, jclass, jbyteArray bytes) {
     const jsize len = env->GetArrayLength(bytes);
     // NewStringUTF reads a NUL-terminated text.
     std::vector<char> text(static_cast<std::size_t>(len) + 1, '\0');
