@@ -17,6 +17,15 @@ extern "C" {
 char* hexStringToChar(const std::string& hex);
 
 // charToHexString returns the |count| bytes at |bytes| as lowercase hex, two digits per byte.
+// Its exported name is plain although it returns a C++ string: callers are C++ code that knows
+// the name by its declaration here, so clang's warning about the C linkage is silenced for it.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 std::string charToHexString(const unsigned char* bytes, std::size_t count);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // extern "C"
