@@ -12,6 +12,7 @@
 //   sdk::WipeOnExit      wipes a fixed buffer, or the content a std::string holds at the end of the
 //                        scope, on every return path.
 //   sdk::copy_to_malloc  the malloc'ed copies that plain-name functions hand out (the caller frees).
+//   sdk::Malloced<T>     owns such a buffer where the library itself takes one back (free).
 
 #include <climits>
 #include <cstdlib>
@@ -151,6 +152,14 @@ inline char* copy_to_malloc(const void* data, std::size_t len, std::size_t extra
 inline char* copy_to_malloc(const std::string& s, std::size_t extra = 0) {
     return copy_to_malloc(s.data(), s.size(), extra);
 }
+
+// Malloced owns a buffer from malloc. A buffer holding key material gets a WipeOnExit declared
+// after its owner, so that it is wiped before it is freed.
+struct MallocFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Malloced = std::unique_ptr<T, MallocFree>;
 
 // hand_out_text is the out-parameter form of the text functions that report no failure: it stores
 // a malloc'ed NUL-terminated copy of the |size| bytes at |data| through |out| and |size| through

@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ jstring new_string(JNIEnv* env, const char* data, std::size_t len) {
     // UTF-16 copy is wiped on every path before its buffer goes back to the heap. The decoder
     // reserves one unit per byte up front, which is all a text can need, so no shorter copy is
     // freed on the way (tests/jni/natives_freed_test.cpp would see one).
-    std::u16string units = jni_text::utf8_to_utf16(data, len);
+    std::u16string units = utf16::from_utf8(data, len);
     sdk::WipeOnExit wipe(units.empty() ? nullptr : &units[0], units.size() * sizeof(char16_t));
     if (units.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
         return nullptr;

@@ -53,9 +53,10 @@ std::optional<std::vector<unsigned char>> byte_array(JNIEnv* env, jbyteArray a);
 std::optional<sdk::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a);
 
 // new_string makes a Java string from UTF-8 bytes, up to the first zero byte of the |len| bytes at
-// |data| (or all of them when there is none). Characters outside the Basic Multilingual Plane
-// become surrogate pairs and bytes that are not UTF-8 become U+FFFD (jni/utf16.h); for other text
-// the result equals NewStringUTF's. Returns nullptr when the runtime raises an exception.
+// |data| (or all of them when there is none). Bytes that are valid modified UTF-8 (C0 80 and
+// 3-byte surrogates included) give what NewStringUTF gives; 4-byte characters outside the Basic
+// Multilingual Plane become surrogate pairs, and ill-formed bytes U+FFFD (codec/utf16.h). Returns
+// nullptr when the runtime raises an exception.
 jstring new_string(JNIEnv* env, const char* data, std::size_t len);
 jstring new_string(JNIEnv* env, const std::string& text);
 // The same for a NUL-terminated text; a null |text| gives the empty Java string.

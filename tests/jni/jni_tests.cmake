@@ -5,6 +5,7 @@ add_executable(jni_native_tests
   jni/fake_jni.cpp
   jni/natives_test.cpp
   jni/companion_test.cpp
+  jni/hex_text_test.cpp
 )
 target_include_directories(jni_native_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src
                                                     ${KEL_JNI_INCLUDE_DIRS})

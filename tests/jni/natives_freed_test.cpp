@@ -61,8 +61,10 @@ TEST(FreedJni, NewStringFreesNoUtf16Copy) {
          "cl\xc3\xa9 secr\xc3\xa8te \xf0\x9f\x94\x91 \xe2\x82\xac\xe2\x82\xac "
          "\xf0\x9f\x94\x91\xf0\x9f\x94\x91 fin de la cl\xc3\xa9",
          u"cl\u00e9 secr\u00e8te \U0001F511 \u20ac\u20ac \U0001F511\U0001F511 fin de la cl\u00e9"},
-        {"not UTF-8", "secret \xff\xfe\xc0\x80 bytes \xed\xa0\x80 and \xf0\x9f\x94 end of it",
-         u"secret \uFFFD\uFFFD\uFFFD\uFFFD bytes \uFFFD and \uFFFD end of it"},
+        {"not UTF-8, and modified UTF-8",
+         "secret \xff\xfe\xc0\x80 bytes \xed\xa0\x80 and \xf0\x9f\x94 end of it",
+         std::u16string(u"secret \uFFFD\uFFFD") + u'\0' + u" bytes " + char16_t(0xD800) +
+             u" and \uFFFD end of it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

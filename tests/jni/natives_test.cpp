@@ -55,7 +55,7 @@ TEST(JniNatives, StringsOutKeepCharactersOutsideTheBmp) {
     free_key(key);
 }
 
-TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8) {
+TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8AndModifiedUtf8) {
     FakeJni jni;
     auto decode = [&](const char* b64) {
         return jni.chars(Java_com_example_jni_sig_Base64Decode(jni.env(), nullptr, jni.utf8_string(b64)));
@@ -63,7 +63,10 @@ TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8) {
     EXPECT_EQ(u"\U0001F600", decode("8J+YgA=="));       // F0 9F 98 80
     EXPECT_EQ(u"a", decode("YQBi"));                     // 'a' 00 'b': ends at the zero byte
     EXPECT_EQ(u"\uFFFD(", decode("wyg="));               // C3 28
-    EXPECT_EQ(u"\uFFFD\uFFFD", decode("wIA="));          // C0 80 is not UTF-8
+    EXPECT_EQ(std::u16string(1, u'\0'), decode("wIA="));  // C0 80: modified UTF-8's U+0000
+    EXPECT_EQ(u"\U00010000", decode("7aCA7bCA"));        // ED A0 80 ED B0 80: a pair in two halves
+    EXPECT_EQ(std::u16string(1, 0xD800), decode("7aCA")); // ED A0 80 alone: a lone surrogate
+    EXPECT_EQ(u"\uFFFD", decode("7aA="));                // ED A0, cut short
     EXPECT_EQ(u"", decode("Z="));                        // malformed: nothing decoded is kept
 }
 
