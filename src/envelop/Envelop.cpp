@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "codec/Sutil.h"
 #include "codec/base58.h"
+#include "codec/evp_helpers.h"
 #include "codec/hexcode.h"
 #include "codec/ownership.h"
 
@@ -27,44 +29,58 @@ constexpr std::size_t kAesKeyBytes = 16;
 constexpr std::size_t kAesBlock = 16;
 const char kKeyTextDelim[] = "_";
 
-// Wipes a string that held key material when the scope ends, on every return path.
-class WipeOnExit {
-  public:
-    explicit WipeOnExit(std::string& s) : m_s(s) {}
-    ~WipeOnExit() {
-        if (!m_s.empty()) {
-            OPENSSL_cleanse(&m_s[0], m_s.size());
-        }
-    }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-  private:
-    std::string& m_s;
-};
-
-// A buffer from OpenSSL's allocator that is cleansed and freed on every return path.
-class OsslBuffer {
-  public:
-    explicit OsslBuffer(int size)
-        : m_size(size > 0 ? static_cast<std::size_t>(size) : 0),
-          m_p(m_size > 0 ? static_cast<unsigned char*>(OPENSSL_malloc(m_size)) : nullptr) {}
-    ~OsslBuffer() { OPENSSL_clear_free(m_p, m_size); }
-    OsslBuffer(const OsslBuffer&) = delete;
-    OsslBuffer& operator=(const OsslBuffer&) = delete;
-    unsigned char* get() const { return m_p; }
-    std::size_t size() const { return m_size; }
-
-  private:
-    std::size_t m_size;
-    unsigned char* m_p;
-};
-
 const unsigned char* bytes_of(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+// The pieces of |text| between occurrences of |delim|, empty ones dropped, appended to |parts|.
+// One body for SplitString and for the key text, whose pieces are secret and so go into
+// sdk::SecureString (in a vector whose own storage is wiped too, for the short-string bytes that a
+// moved-from element leaves behind).
+template <typename Parts>
+void split_pieces(const std::string& text, const std::string& delim, Parts& parts) {
+    if (delim.empty()) {
+        if (!text.empty()) {
+            parts.emplace_back(text.data(), text.size());
+        }
+        return;
+    }
+    std::size_t start = 0;
+    std::size_t found = text.find(delim, start);
+    while (found != std::string::npos) {
+        if (found > start) {
+            parts.emplace_back(text.data() + start, found - start);
+        }
+        start = found + delim.size();
+        found = text.find(delim, start);
+    }
+    if (start < text.size()) {
+        parts.emplace_back(text.data() + start, text.size() - start);
+    }
+}
+
+using SecretPieces = std::vector<sdk::SecureString, sdk::CleansingAllocator<sdk::SecureString>>;
+
+// The bytes that Hex2Str would decode from |hex|, without passing through a plain string.
+sdk::SecureString secret_from_hex(const sdk::SecureString& hex) {
+    if (hex.empty()) {
+        return sdk::SecureString();
+    }
+    // L / 2 + 2 holds every text decode_hex can accept, with or without the "0x" prefix.
+    sdk::SecureString out(hex.size() / 2 + 2, '\0');
+    std::size_t count = 0;
+    if (decode_hex(&out[0], out.size(), hex.c_str(), &count) != 1) {
+        return sdk::SecureString();
+    }
+    out.resize(count);
+    return out;
+}
+
 }  // namespace
+
+// The interface fixes the object as one EVP_PKEY pointer; the owning pointer must not change that.
+static_assert(sizeof(envelop) == sizeof(EVP_PKEY*) && alignof(envelop) == alignof(EVP_PKEY*),
+              "class envelop must stay a single key pointer");
 
 envelop::envelop() : m_pkey(EVP_PKEY_new()) {
     ossl::Ptr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr));
@@ -80,24 +96,12 @@ envelop::envelop() : m_pkey(EVP_PKEY_new()) {
     if (EVP_PKEY_keygen(ctx.get(), &generated) <= 0 || generated == nullptr) {
         return;
     }
-    EVP_PKEY_free(m_pkey);
-    m_pkey = generated;
+    m_pkey.reset(generated);
 }
 
-envelop::~envelop() { EVP_PKEY_free(m_pkey); }
+envelop::~envelop() = default;
 
-std::string envelop::getPubstr() {
-    if (m_pkey == nullptr) {
-        return std::string();
-    }
-    unsigned char* der = nullptr;
-    const int len = i2d_PUBKEY(m_pkey, &der);
-    ossl::Memory<unsigned char> owned(der);
-    if (len <= 0 || der == nullptr) {
-        return std::string();
-    }
-    return std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len));
-}
+std::string envelop::getPubstr() { return ossl::der_public_key(m_pkey.get()); }
 
 bool envelop::GetEDPubKeyByBytes(const std::string& der, EVP_PKEY*& key) {
     return GetPubKeyByBytes(der, key);
@@ -112,11 +116,7 @@ bool envelop::Encrypt(const std::string& plain, std::string& cipher, std::string
         return false;
     }
     unsigned char key_iv[kKeyBytes + kIvBytes];
-    struct Cleanse {
-        unsigned char* p;
-        std::size_t n;
-        ~Cleanse() { OPENSSL_cleanse(p, n); }
-    } cleanse{key_iv, sizeof key_iv};
+    sdk::WipeOnExit wipe_key_iv(key_iv);
     unsigned char* key = key_iv;
     unsigned char* iv = key_iv + kKeyBytes;
     // A failing generator must not leave us encrypting under predictable bytes.
@@ -131,7 +131,8 @@ bool envelop::Encrypt(const std::string& plain, std::string& cipher, std::string
     cipher.resize(plain.size() + 2 * kAesBlock);
     unsigned char* out = reinterpret_cast<unsigned char*>(&cipher[0]);
     int written = 0;
-    if (EVP_EncryptUpdate(ctx.get(), out, &written, bytes_of(plain), static_cast<int>(plain.size())) != 1) {
+    if (EVP_EncryptUpdate(ctx.get(), out, &written, bytes_of(plain),
+                          static_cast<int>(plain.size())) != 1) {
         return false;
     }
     int final_written = 0;
@@ -140,19 +141,20 @@ bool envelop::Encrypt(const std::string& plain, std::string& cipher, std::string
     }
     cipher.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(final_written));
 
-    std::string raw_key = keyText;
-    WipeOnExit wipe_raw(raw_key);
-    raw_key.append(reinterpret_cast<const char*>(key), kKeyBytes);
-    std::string key_hex = Str2Hex(raw_key);
-    WipeOnExit wipe_key_hex(key_hex);
-    std::string iv_hex = Str2Hex(std::string(reinterpret_cast<const char*>(iv), kIvBytes));
-    WipeOnExit wipe_iv_hex(iv_hex);
+    // hex(old keyText bytes, key bytes) "_" hex(IV), written straight into wiped memory; the
+    // extra byte takes the NUL that encode_hex ends with.
+    const std::size_t key_digits = 2 * (keyText.size() + kKeyBytes);
+    sdk::SecureString text(key_digits + 1 + 2 * kIvBytes + 1, '\0');
+    encode_hex(&text[0], bytes_of(keyText), keyText.size());
+    encode_hex(&text[2 * keyText.size()], key, kKeyBytes);
+    text[key_digits] = kKeyTextDelim[0];
+    encode_hex(&text[key_digits + 1], iv, kIvBytes);
+    text.pop_back();
 
-    std::string text;
-    WipeOnExit wipe_text(text);  // after the swap this wipes the caller's previous buffer
-    text.reserve(key_hex.size() + 1 + iv_hex.size());
-    text.append(key_hex).append(kKeyTextDelim).append(iv_hex);
-    keyText.swap(text);
+    std::string result;
+    sdk::WipeOnExit wipe_previous(result);  // after the swap this wipes the caller's old buffer
+    result.assign(text.data(), text.size());
+    keyText.swap(result);
     return true;
 }
 
@@ -160,25 +162,13 @@ bool envelop::Decrypt(const std::string& cipher, std::string& plain, const std::
     if (cipher.size() > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
-    std::vector<std::string> pieces;
-    struct WipePieces {
-        std::vector<std::string>& v;
-        ~WipePieces() {
-            for (std::string& s : v) {
-                if (!s.empty()) {
-                    OPENSSL_cleanse(&s[0], s.size());
-                }
-            }
-        }
-    } wipe_pieces{pieces};
-    SplitString(keyText, kKeyTextDelim, pieces);
+    SecretPieces pieces;
+    split_pieces(keyText, kKeyTextDelim, pieces);
     if (pieces.size() != 2) {
         return false;
     }
-    std::string key = Hex2Str(pieces[0]);
-    WipeOnExit wipe_key(key);
-    std::string iv = Hex2Str(pieces[1]);
-    WipeOnExit wipe_iv(iv);
+    const sdk::SecureString key = secret_from_hex(pieces[0]);
+    const sdk::SecureString iv = secret_from_hex(pieces[1]);
     // AES-128-CBC reads exactly 16 bytes of key and of IV; shorter pieces would be read past.
     if (key.size() < kAesKeyBytes || iv.size() < kAesBlock) {
         return false;
@@ -187,14 +177,17 @@ bool envelop::Decrypt(const std::string& cipher, std::string& plain, const std::
     if (!ctx) {
         return false;
     }
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, bytes_of(key), bytes_of(iv)) != 1) {
+    const auto* key_bytes = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* iv_bytes = reinterpret_cast<const unsigned char*>(iv.data());
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key_bytes, iv_bytes) != 1) {
         return false;
     }
     // Decryption with padding never writes more than the ciphertext's length in total.
     plain.resize(cipher.size());
     unsigned char* out = reinterpret_cast<unsigned char*>(&plain[0]);
     int written = 0;
-    if (EVP_DecryptUpdate(ctx.get(), out, &written, bytes_of(cipher), static_cast<int>(cipher.size())) != 1) {
+    if (EVP_DecryptUpdate(ctx.get(), out, &written, bytes_of(cipher),
+                          static_cast<int>(cipher.size())) != 1) {
         return false;
     }
     int final_written = 0;
@@ -216,15 +209,23 @@ int envelop::EncryptByRSA(const std::string& in, EVP_PKEY*& pub, std::string& ou
     if (EVP_PKEY_encrypt_init(ctx.get()) <= 0) {
         return -2;
     }
-    OsslBuffer buffer(EVP_PKEY_get_size(pub));
-    if (buffer.get() == nullptr) {
+    const int size = EVP_PKEY_get_size(pub);
+    if (size <= 0) {
+        return -3;
+    }
+    // The ciphertext is public: a plain string holds it.
+    std::string buffer;
+    try {
+        buffer.assign(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
         return -3;
     }
     std::size_t written = buffer.size();
-    if (EVP_PKEY_encrypt(ctx.get(), buffer.get(), &written, bytes_of(in), in.size()) <= 0) {
+    if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(&buffer[0]), &written,
+                         bytes_of(in), in.size()) <= 0) {
         return -1;
     }
-    out.append(reinterpret_cast<const char*>(buffer.get()), written);
+    out.append(buffer, 0, written);
     return 0;
 }
 
@@ -232,8 +233,15 @@ int envelop::DecryptByRSA(const std::string& in, EVP_PKEY* key, std::string& out
     if (key == nullptr) {
         return -1;
     }
-    OsslBuffer buffer(EVP_PKEY_get_size(key));
-    if (buffer.get() == nullptr) {
+    const int size = EVP_PKEY_get_size(key);
+    if (size <= 0) {
+        return -1;
+    }
+    // The decrypted bytes are the key text: wiped memory holds them until they reach |out|.
+    sdk::SecureString buffer;
+    try {
+        buffer.assign(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
         return -1;
     }
     ossl::Ptr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(key, nullptr));
@@ -252,25 +260,26 @@ int envelop::DecryptByRSA(const std::string& in, EVP_PKEY* key, std::string& out
     }
 #endif
     std::size_t written = buffer.size();
-    if (EVP_PKEY_decrypt(ctx.get(), buffer.get(), &written, bytes_of(in), in.size()) <= 0) {
+    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(&buffer[0]), &written,
+                         bytes_of(in), in.size()) <= 0) {
         return -1;
     }
-    out.append(reinterpret_cast<const char*>(buffer.get()), written);
+    out.append(buffer.data(), written);
     return 0;
 }
 
-int envelop::EncapsulatEnvelope(const std::string& msg, const std::string& recipientPub, std::string& cipher,
-                                std::string& encKey, std::string& sig) {
+int envelop::EncapsulatEnvelope(const std::string& msg, const std::string& recipientPub,
+                                std::string& cipher, std::string& encKey, std::string& sig) {
     // An unreadable recipient key leaves |recipient| null, which the RSA step reports as -3.
     EVP_PKEY* recipient = nullptr;
     GetEDPubKeyByBytes(recipientPub, recipient);
     ossl::Ptr<EVP_PKEY> owned_recipient(recipient);
 
-    if (!SignMessage(getsha256hash(msg), m_pkey, sig)) {
+    if (!SignMessage(getsha256hash(msg), m_pkey.get(), sig)) {
         return -1;
     }
     std::string keyText;
-    WipeOnExit wipe_key_text(keyText);
+    sdk::WipeOnExit wipe_key_text(keyText);
     if (!Encrypt(msg, cipher, keyText)) {
         return -2;
     }
@@ -280,11 +289,12 @@ int envelop::EncapsulatEnvelope(const std::string& msg, const std::string& recip
     return 0;
 }
 
-int envelop::OpenEnvelope(const std::string& encKey, const std::string& sig, const std::string& cipher,
-                          const std::string& senderPub, std::string& plain) {
+int envelop::OpenEnvelope(const std::string& encKey, const std::string& sig,
+                          const std::string& cipher, const std::string& senderPub,
+                          std::string& plain) {
     std::string keyText;
-    WipeOnExit wipe_key_text(keyText);
-    if (DecryptByRSA(encKey, m_pkey, keyText) != 0) {
+    sdk::WipeOnExit wipe_key_text(keyText);
+    if (DecryptByRSA(encKey, m_pkey.get(), keyText) != 0) {
         return -1;
     }
     if (!Decrypt(cipher, plain, keyText)) {
@@ -309,25 +319,15 @@ bool SignMessage(const std::string& msg, EVP_PKEY* key, std::string& sig) {
     if (!ctx) {
         return false;
     }
-    // No digest named: OpenSSL picks the key's default (SHA-256 for RSA, none for Ed25519).
-    if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) {
-        return false;
-    }
     // Every byte of the string is signed: measuring up to a zero byte would let one signature
-    // cover every message sharing that prefix.
-    std::size_t len = 0;
-    if (EVP_DigestSign(ctx.get(), nullptr, &len, bytes_of(msg), msg.size()) != 1 || len == 0 ||
-        len > static_cast<std::size_t>(INT_MAX)) {
+    // cover every message sharing that prefix. No digest is named, so OpenSSL takes the key's
+    // default (SHA-256 for RSA, none for Ed25519); an empty signature is refused there.
+    std::string signature;
+    if (!ossl::digest_sign(ctx.get(), key, bytes_of(msg), msg.size(), signature) ||
+        signature.size() > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
-    OsslBuffer buffer(static_cast<int>(len));
-    if (buffer.get() == nullptr) {
-        return false;
-    }
-    if (EVP_DigestSign(ctx.get(), buffer.get(), &len, bytes_of(msg), msg.size()) != 1) {
-        return false;
-    }
-    sig.append(reinterpret_cast<const char*>(buffer.get()), len);
+    sig.append(signature);
     return true;
 }
 
@@ -358,25 +358,9 @@ bool GetPubKeyByBytes(const std::string& der, EVP_PKEY*& key) {
     return true;
 }
 
-void SplitString(const std::string& text, const std::string& delim, std::vector<std::string>& parts) {
-    if (delim.empty()) {
-        if (!text.empty()) {
-            parts.push_back(text);
-        }
-        return;
-    }
-    std::size_t start = 0;
-    std::size_t found = text.find(delim, start);
-    while (found != std::string::npos) {
-        if (found > start) {
-            parts.push_back(text.substr(start, found - start));
-        }
-        start = found + delim.size();
-        found = text.find(delim, start);
-    }
-    if (start < text.size()) {
-        parts.push_back(text.substr(start));
-    }
+void SplitString(const std::string& text, const std::string& delim,
+                 std::vector<std::string>& parts) {
+    split_pieces(text, delim, parts);
 }
 
 void TestFunction2() {
