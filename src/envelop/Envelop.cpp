@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -74,6 +76,184 @@ sdk::SecureString secret_from_hex(const sdk::SecureString& hex) {
     }
     out.resize(count);
     return out;
+}
+
+// ---- RSA public keys read without OpenSSL's generic decoder ----
+//
+// d2i_PUBKEY runs OpenSSL 3's decoder framework, which assembles a chain of decoders on every call:
+// about 1.4 million instructions for a 294-byte RSA key, a sixth of a whole seal or open. Envelope
+// keys are RSA, so the one form i2d_PUBKEY writes for an RSA key is recognised here and the key
+// is built from n and e with EVP_PKEY_fromdata (about 60 thousand instructions), a provider key
+// of the default library context like the one d2i_PUBKEY builds. Everything else, including every
+// other way of encoding an RSA key, still goes to d2i_PUBKEY, so what is accepted, and the key
+// object that results, stay what they were.
+
+// AlgorithmIdentifier of rsaEncryption (1.2.840.113549.1.1.1) with NULL parameters, as DER.
+constexpr unsigned char kRsaAlgorithm[] = {0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86,
+                                           0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00};
+constexpr unsigned char kDerInteger = 0x02;
+constexpr unsigned char kDerBitString = 0x03;
+constexpr unsigned char kDerSequence = 0x30;
+// The keys this path takes: an odd modulus of 64 to 2048 bytes (up to 16384 bits) and an odd
+// public exponent of 3 up to 64 bits. Anything outside is left to d2i_PUBKEY.
+constexpr std::size_t kMinModulusBytes = 64;
+constexpr std::size_t kMaxModulusBytes = 2048;
+constexpr std::size_t kMaxExponentBytes = 8;
+
+// Reads DER elements in sequence from a byte range. Lengths of up to two bytes are enough for the
+// keys above; a longer length form simply fails the read.
+class DerReader {
+  public:
+    DerReader() = default;
+    DerReader(const unsigned char* p, std::size_t len) : m_p(p), m_left(len) {}
+
+    // next reads one element with |tag| and stores its contents in |body|. It returns false when
+    // the next element has another tag or does not fit the bytes that are left.
+    bool next(unsigned char tag, DerReader& body) {
+        if (m_left < 2 || m_p[0] != tag) {
+            return false;
+        }
+        std::size_t len = m_p[1];
+        std::size_t head = 2;
+        if (len == 0x81 || len == 0x82) {
+            const std::size_t len_bytes = len & 0x7f;
+            if (m_left < head + len_bytes) {
+                return false;
+            }
+            len = 0;
+            for (std::size_t i = 0; i < len_bytes; ++i) {
+                len = (len << 8) | m_p[head + i];
+            }
+            head += len_bytes;
+        } else if (len > 0x7f) {
+            return false;
+        }
+        if (m_left - head < len) {
+            return false;
+        }
+        body = DerReader(m_p + head, len);
+        m_p += head + len;
+        m_left -= head + len;
+        return true;
+    }
+
+    const unsigned char* data() const { return m_p; }
+    std::size_t size() const { return m_left; }
+    bool empty() const { return m_left == 0; }
+
+  private:
+    const unsigned char* m_p = nullptr;
+    std::size_t m_left = 0;
+};
+
+// A big-endian magnitude without leading zero bytes.
+struct Magnitude {
+    const unsigned char* p = nullptr;
+    std::size_t len = 0;
+};
+
+Magnitude magnitude_of(const DerReader& integer) {
+    Magnitude m{integer.data(), integer.size()};
+    while (m.len > 0 && m.p[0] == 0) {
+        ++m.p;
+        --m.len;
+    }
+    return m;
+}
+
+// Appends the DER element |tag| with |body| (shorter than 64 KiB) to |out|.
+void append_der(std::string& out, unsigned char tag, const std::string& body) {
+    out.push_back(static_cast<char>(tag));
+    const std::size_t len = body.size();
+    if (len >= 0x100) {
+        out.push_back(static_cast<char>(0x82));
+        out.push_back(static_cast<char>(len >> 8));
+    } else if (len >= 0x80) {
+        out.push_back(static_cast<char>(0x81));
+    }
+    out.push_back(static_cast<char>(len & 0xff));
+    out.append(body);
+}
+
+// The DER INTEGER of a positive magnitude: a zero byte in front when the top bit is set.
+void append_der_integer(std::string& out, const Magnitude& m) {
+    std::string body;
+    if ((m.p[0] & 0x80) != 0) {
+        body.push_back('\0');
+    }
+    body.append(reinterpret_cast<const char*>(m.p), m.len);
+    append_der(out, kDerInteger, body);
+}
+
+// The SubjectPublicKeyInfo that i2d_PUBKEY writes for the RSA key (n, e).
+std::string rsa_spki_der(const Magnitude& n, const Magnitude& e) {
+    std::string rsa_key;
+    append_der_integer(rsa_key, n);
+    append_der_integer(rsa_key, e);
+    std::string key_bits(1, '\0');  // no unused bits
+    append_der(key_bits, kDerSequence, rsa_key);
+    std::string spki(reinterpret_cast<const char*>(kRsaAlgorithm), sizeof kRsaAlgorithm);
+    append_der(spki, kDerBitString, key_bits);
+    std::string out;
+    append_der(out, kDerSequence, spki);
+    return out;
+}
+
+// An OSSL_PARAM integer is held in the machine's byte order.
+bool native_of(const Magnitude& m, std::vector<unsigned char>& out) {
+    ossl::Ptr<BIGNUM> bn(BN_bin2bn(m.p, static_cast<int>(m.len), nullptr));
+    out.assign(m.len, 0);
+    return bn && BN_bn2nativepad(bn.get(), out.data(), static_cast<int>(out.size())) >= 0;
+}
+
+// rsa_public_key_from_spki returns the key of |der| when it is exactly the SubjectPublicKeyInfo
+// that i2d_PUBKEY writes for an RSA key within the limits above, built as a provider key of the
+// default library context as d2i_PUBKEY builds it; null for every other input.
+ossl::Ptr<EVP_PKEY> rsa_public_key_from_spki(const std::string& der) {
+    DerReader in(bytes_of(der), der.size());
+    DerReader spki;
+    DerReader algorithm;
+    DerReader bits;
+    if (!in.next(kDerSequence, spki) || !in.empty() || !spki.next(kDerSequence, algorithm) ||
+        !spki.next(kDerBitString, bits) || !spki.empty() || bits.empty() || bits.data()[0] != 0) {
+        return nullptr;
+    }
+    DerReader key_bits(bits.data() + 1, bits.size() - 1);
+    DerReader rsa_key;
+    DerReader n_der;
+    DerReader e_der;
+    if (!key_bits.next(kDerSequence, rsa_key) || !key_bits.empty() ||
+        !rsa_key.next(kDerInteger, n_der) || !rsa_key.next(kDerInteger, e_der) ||
+        !rsa_key.empty()) {
+        return nullptr;
+    }
+    const Magnitude n = magnitude_of(n_der);
+    const Magnitude e = magnitude_of(e_der);
+    if (n.len < kMinModulusBytes || n.len > kMaxModulusBytes || (n.p[n.len - 1] & 1) == 0 ||
+        e.len == 0 || e.len > kMaxExponentBytes || (e.p[e.len - 1] & 1) == 0 ||
+        (e.len == 1 && e.p[0] < 3)) {
+        return nullptr;
+    }
+    // Only the exact bytes that i2d_PUBKEY would write for (n, e): this settles every question
+    // of form (the algorithm, length encodings, sign and padding of the integers) at once.
+    if (rsa_spki_der(n, e) != der) {
+        return nullptr;
+    }
+    std::vector<unsigned char> n_native;
+    std::vector<unsigned char> e_native;
+    if (!native_of(n, n_native) || !native_of(e, e_native)) {
+        return nullptr;
+    }
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_BN(OSSL_PKEY_PARAM_RSA_N, n_native.data(), n_native.size()),
+        OSSL_PARAM_construct_BN(OSSL_PKEY_PARAM_RSA_E, e_native.data(), e_native.size()),
+        OSSL_PARAM_construct_end()};
+    ossl::Ptr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* built = nullptr;
+    const bool ok = ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
+                    EVP_PKEY_fromdata(ctx.get(), &built, EVP_PKEY_PUBLIC_KEY, params) == 1;
+    ossl::Ptr<EVP_PKEY> key(built);
+    return ok ? std::move(key) : nullptr;
 }
 
 }  // namespace
@@ -348,6 +528,12 @@ bool VerifyMessage(const std::string& msg, EVP_PKEY* key, const std::string& sig
 bool GetPubKeyByBytes(const std::string& der, EVP_PKEY*& key) {
     if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) {
         return false;
+    }
+    // The common RSA form first; whatever it does not take (or fails to build) is OpenSSL's.
+    ossl::Ptr<EVP_PKEY> rsa = rsa_public_key_from_spki(der);
+    if (rsa) {
+        key = rsa.release();
+        return true;
     }
     const unsigned char* p = bytes_of(der);
     EVP_PKEY* parsed = d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
