@@ -21,7 +21,8 @@
 //   valgrind --tool=callgrind bench_sdk --benchmark_filter='Envelope.*/64/iterations'
 //   callgrind_annotate --inclusive=yes callgrind.out.<pid> | grep _once
 // and divide the inclusive cost of seal_once, open_once, floor_seal_once and floor_open_once by
-// their call counts (each runs once per iteration, plus the warm-up call of its benchmark).
+// their call counts (callgrind_annotate --tree=caller shows them): 20 each for the open calls, 21
+// for the seal calls, which also make the envelope that the open runs take apart.
 
 #include <chrono>
 #include <cstddef>
