@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
+#include <exception>
 #include <string>
 
 #include <openssl/evp.h>
@@ -63,7 +63,7 @@ inline bool digest_sign(EVP_MD_CTX* ctx, EVP_PKEY* key, const unsigned char* msg
     std::string signature;
     try {
         signature.assign(siglen, '\0');
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // bad_alloc, or length_error for an absurd length
         return false;
     }
     if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(&signature[0]), &siglen, msg, len) !=
