@@ -1,5 +1,6 @@
 #include "codec/base58.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -225,8 +226,16 @@ bool CheckBase58Addr(const std::string& addr, Base58Ver ver) {
 
 std::string getsha256hash(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
+    // OpenSSL's one-shot SHA256() looks the digest up in the provider tables on every call, which
+    // costs more than hashing a transaction; fetching it once keeps the same implementation and
+    // bytes. The fetched digest is kept for the life of the process (initialised once, even when
+    // threads race to the first call) and is never freed, so no call can see it released.
+    static const EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
+    if (kSha256 == nullptr ||
+        EVP_Digest(text.data(), text.size(), md, nullptr, kSha256, nullptr) != 1) {
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
+    }
     std::string hex;
     hex.reserve(2 * sizeof(md));
     for (unsigned char byte : md) {
