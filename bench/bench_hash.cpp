@@ -31,20 +31,20 @@ std::string message(size_t n) {
 const uint8_t* bytes(const std::string& m) { return reinterpret_cast<const uint8_t*>(m.data()); }
 
 // Times |ours| and |floor| in alternating batches of about 64 KiB of input (at least one call),
-// swapping which goes first each iteration.
+// swapping which goes first each batch. Each call of |ours| counts as one iteration.
 template <typename Ours, typename Floor>
 void run_paired(benchmark::State& state, size_t len, Ours ours, Floor floor) {
     using Clock = std::chrono::steady_clock;
-    const int batch = static_cast<int>(std::max<size_t>(1, 65536 / (len + 64)));
+    const size_t batch = std::max<size_t>(1, 65536 / (len + 64));
     double ours_s = 0;
     double floor_s = 0;
     bool floor_first = false;
-    for (auto _ : state) {
+    while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(batch))) {
         double ours_batch = 0;
         for (int pass = 0; pass < 2; ++pass) {
             const bool run_floor = (pass == 0) == floor_first;
             const auto start = Clock::now();
-            for (int i = 0; i < batch; ++i) {
+            for (size_t i = 0; i < batch; ++i) {
                 if (run_floor) {
                     floor();
                 } else {
@@ -60,10 +60,9 @@ void run_paired(benchmark::State& state, size_t len, Ours ours, Floor floor) {
             }
         }
         floor_first = !floor_first;
-        state.SetIterationTime(ours_batch / batch);
+        state.SetIterationTime(ours_batch);
     }
-    const double calls = static_cast<double>(state.iterations()) * batch;
-    state.counters["floor_us"] = floor_s / calls * 1e6;
+    state.counters["floor_us"] = floor_s / static_cast<double>(state.iterations()) * 1e6;
     state.counters["ratio"] = floor_s > 0 ? ours_s / floor_s : 0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(len));
 }

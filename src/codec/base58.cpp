@@ -236,11 +236,10 @@ std::string getsha256hash(const std::string& text) {
         EVP_Digest(text.data(), text.size(), md, nullptr, kSha256, nullptr) != 1) {
         SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
     }
-    std::string hex;
-    hex.reserve(2 * sizeof(md));
-    for (unsigned char byte : md) {
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0x0f]);
+    char hex[2 * sizeof(md)];
+    for (size_t i = 0; i < sizeof(md); ++i) {
+        hex[2 * i] = kDigits[md[i] >> 4];
+        hex[2 * i + 1] = kDigits[md[i] & 0x0f];
     }
-    return hex;
+    return std::string(hex, sizeof(hex));
 }

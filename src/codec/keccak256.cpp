@@ -11,11 +11,10 @@ std::string Keccak256(const std::string& data) {
     hash.Update(reinterpret_cast<const CryptoPP::byte*>(data.data()), data.size());
     CryptoPP::byte digest[CryptoPP::Keccak_256::DIGESTSIZE];
     hash.Final(digest);
-    std::string hex;
-    hex.reserve(2 * sizeof(digest));
-    for (CryptoPP::byte b : digest) {
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0x0f]);
+    char hex[2 * sizeof(digest)];
+    for (size_t i = 0; i < sizeof(digest); ++i) {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 0x0f];
     }
-    return hex;
+    return std::string(hex, sizeof(hex));
 }

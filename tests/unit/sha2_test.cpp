@@ -376,6 +376,8 @@ const char* path_name(Path path) {
     return "?";
 }
 
+void PrintTo(Path path, std::ostream* os) { *os << path_name(path); }
+
 sha2_internal::Sha256Blocks sha256_path(Path path) {
     switch (path) {
         case Path::kPortable:
