@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 
 namespace {
 

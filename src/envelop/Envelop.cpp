@@ -16,7 +16,7 @@
 #include "codec/Sutil.h"
 #include "codec/base58.h"
 #include "codec/hexcode.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ std::string envelop::getPubstr() {
     }
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(m_pkey, &der);
-    ossl::OpenSslBuffer<unsigned char> owned(der);
+    ossl::Memory<unsigned char> owned(der);
     if (len <= 0 || der == nullptr) {
         return std::string();
     }

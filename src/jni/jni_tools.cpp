@@ -138,11 +138,11 @@ std::optional<std::string> utf8_bytes(JNIEnv* env, jstring s) {
     return read_utf8<std::string>(env, s, false);
 }
 
-std::optional<ossl::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s) {
-    return read_utf8<ossl::SecureString>(env, s, true);
+std::optional<sdk::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s) {
+    return read_utf8<sdk::SecureString>(env, s, true);
 }
 
-std::optional<ossl::SecureString> modified_utf8(JNIEnv* env, jstring s) {
+std::optional<sdk::SecureString> modified_utf8(JNIEnv* env, jstring s) {
     if (s == nullptr) {
         return std::nullopt;
     }
@@ -150,7 +150,7 @@ std::optional<ossl::SecureString> modified_utf8(JNIEnv* env, jstring s) {
     if (chars == nullptr) {
         return std::nullopt;
     }
-    ossl::SecureString out(chars);
+    sdk::SecureString out(chars);
     env->ReleaseStringUTFChars(s, chars);
     return out;
 }
@@ -159,8 +159,8 @@ std::optional<std::vector<unsigned char>> byte_array(JNIEnv* env, jbyteArray a) 
     return read_bytes<std::vector<unsigned char>>(env, a);
 }
 
-std::optional<ossl::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a) {
-    return read_bytes<ossl::SecureString>(env, a);
+std::optional<sdk::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a) {
+    return read_bytes<sdk::SecureString>(env, a);
 }
 
 jstring new_string(JNIEnv* env, const char* data, std::size_t len) {

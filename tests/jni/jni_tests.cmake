@@ -8,6 +8,7 @@ add_executable(jni_native_tests
 )
 target_include_directories(jni_native_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src
                                                     ${KEL_JNI_INCLUDE_DIRS})
+target_compile_definitions(jni_native_tests PRIVATE SDK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 target_link_libraries(jni_native_tests PRIVATE kel_sdk_jni kel_sdk_companion OpenSSL::Crypto
                                                GTest::gtest GTest::gtest_main)
 sdk_warnings(jni_native_tests)

@@ -16,7 +16,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "test_util.h"
 
 namespace {
@@ -32,7 +32,7 @@ ossl::Ptr<EVP_PKEY> ed25519_key() { return ossl::Ptr<EVP_PKEY>(EVP_PKEY_Q_keygen
 std::string der_of(EVP_PKEY* key) {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key, &der);
-    ossl::OpenSslBuffer<unsigned char> owned(der);
+    ossl::Memory<unsigned char> owned(der);
     return len > 0 ? std::string(reinterpret_cast<char*>(der), len) : std::string();
 }
 

@@ -47,32 +47,22 @@ const Vector kSha256Vectors[] = {
 };
 
 // FIPS 180-4 examples (SHA512.pdf) and the empty message of the SHAVS short-message file; the
-// 896-bit message is 112 bytes, SHA-512's two-block padding border.
+// 896-bit message is 112 bytes, SHA-512's two-block padding border. Each digest stays whole on one
+// line, as published, so it can be compared with the source by eye or by search.
+// clang-format off
 const Vector kSha512Vectors[] = {
-    {"",
-     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877ee"
-     "c2f"
-     "63b931bd47417a81a538327af927da3e"},
-    {"abc",
-     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fee"
-     "bbd"
-     "454d4423643ce80e2a9ac94fa54ca49f"},
-    {kMsg448,
-     "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789"
-     "ca0"
-     "31ad85c7a71dd70354ec631238ca3445"},
-    {kMsg896,
-     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b54"
-     "33a"
-     "c7d329eeb6dd26545e96e55b874be909"},
+    {"", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+    {"abc", "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+    {kMsg448, "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789ca031ad85c7a71dd70354ec631238ca3445"},
+    {kMsg896, "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
 };
+// clang-format on
 
 // FIPS 180-2 Appendix B.3 / C.3: one million repetitions of 'a'.
 const char kMillionA256[] = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
-const char kMillionA512[] =
-    "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c3"
-    "1b"
-    "eb009c5c2c49aa2e4eadb217ad8cc09b";
+// clang-format off
+const char kMillionA512[] = "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b";
+// clang-format on
 
 template <typename Ctx>
 bool all_zero(const Ctx& ctx) {
