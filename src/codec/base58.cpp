@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/ownership.h"
 #include "codec/util2.h"
 
 void* b58_sha256_impl = nullptr;
@@ -228,12 +229,12 @@ std::string getsha256hash(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
     // OpenSSL's one-shot SHA256() looks the digest up in the provider tables on every call, which
     // costs more than hashing a transaction; fetching it once keeps the same implementation and
-    // bytes. The fetched digest is kept for the life of the process (initialised once, even when
-    // threads race to the first call) and is never freed, so no call can see it released.
-    static const EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    // bytes. The static is initialised once even when threads race to the first call, and is freed
+    // at exit before OpenSSL's own clean-up (registered earlier, by the fetch itself).
+    static const ossl::Ptr<EVP_MD> kSha256(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     unsigned char md[SHA256_DIGEST_LENGTH];
     if (kSha256 == nullptr ||
-        EVP_Digest(text.data(), text.size(), md, nullptr, kSha256, nullptr) != 1) {
+        EVP_Digest(text.data(), text.size(), md, nullptr, kSha256.get(), nullptr) != 1) {
         SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
     }
     char hex[2 * sizeof(md)];
