@@ -1,8 +1,8 @@
 #include "codec/sha2.h"
 
 #include <atomic>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "codec/sha2_internal.h"
 
