@@ -1,5 +1,8 @@
 // Keccak-256 through Crypto++: Keccak padding (domain byte 0x01), uppercase hex text.
 
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/keccak.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -62,4 +65,30 @@ TEST(Keccak256, HashesEveryByteIncludingNul) {
     // Expected value computed with pycryptodome: keccak.new(digest_bits=256), update(b"x" * 1000).
     EXPECT_EQ(Keccak256(std::string(1000, 'x')),
               "FA0C9183D89D2DFAC84B8DA9A1E6A3B1835482F27FD1F4842AD312CC25385D28");
+}
+
+// The widely published Ethereum value keccak256("hello world").
+TEST(Keccak256, HelloWorldVector) {
+    EXPECT_EQ(Keccak256("hello world"),
+              "47173285A8D7341E5E972FC677286384F802F8EF42A5EC5F03BBFA254CB01FAD");
+}
+
+// Keccak256 used to run Crypto++'s StringSource -> HashFilter -> HexEncoder(uppercase, no groups)
+// pipeline; driving the hash object directly must give that same text at every length up to two
+// 136-byte rate blocks and beyond, NUL and high bytes included.
+TEST(Keccak256, SameTextAsTheCryptoppPipeline) {
+    for (size_t len = 0; len <= 300; ++len) {
+        std::string msg(len, '\0');
+        for (size_t i = 0; i < len; ++i) {
+            msg[i] = static_cast<char>((i * 167 + len) & 0xFF);
+        }
+        std::string expected;
+        CryptoPP::Keccak_Final<32> hash;
+        CryptoPP::StringSource source(
+            msg, true,
+            new CryptoPP::HashFilter(
+                hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(expected), true, 0), false,
+                -1));
+        ASSERT_EQ(Keccak256(msg), expected) << len;
+    }
 }
