@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include "envelop/new_tx.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sigTx.h"
 
 namespace {

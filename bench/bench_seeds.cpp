@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,47 @@ void BM_MnemonicCheck(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MnemonicCheck)->Arg(16)->Arg(32);
+
+// mnemonic_check against its floor, mnemonic_from_data of the same entropy (16 bytes: 12 words,
+// 32 bytes: 24 words): both hash the entropy once and handle the same words, so what the check
+// costs beyond the floor is reading and looking up the words. Both run in the same loop, in
+// alternate batches, and the counter "ratio" is check time over floor time. Each function is
+// called equally often, so under callgrind the ratio of their inclusive instruction counts is
+// the per-call instruction ratio:
+//   valgrind --tool=callgrind ./bench_sdk --benchmark_filter=MnemonicCheckVsFromData/16
+//   callgrind_annotate --inclusive=yes callgrind.out.<pid> | grep mnemonic_
+void BM_MnemonicCheckVsFromData(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 64;
+    const int len = static_cast<int>(state.range(0));
+    const std::string phrase = phrase_of(len);
+    char buf[1024];
+    uint8_t entropy[32];
+    int entropy_len = 0;
+    Clock::duration floor_time{};
+    Clock::duration check_time{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            benchmark::DoNotOptimize(mnemonic_from_data(kEntropy, len, buf, sizeof(buf)));
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            benchmark::DoNotOptimize(mnemonic_check(phrase.c_str(), entropy, &entropy_len));
+        }
+        const auto t2 = Clock::now();
+        floor_time += t1 - t0;
+        check_time += t2 - t1;
+    }
+    const double calls = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["floor_ns"] =
+        std::chrono::duration<double, std::nano>(floor_time).count() / calls;
+    state.counters["check_ns"] =
+        std::chrono::duration<double, std::nano>(check_time).count() / calls;
+    state.counters["ratio"] = std::chrono::duration<double>(check_time).count() /
+                              std::chrono::duration<double>(floor_time).count();
+}
+BENCHMARK(BM_MnemonicCheckVsFromData)->Arg(16)->Arg(32);
 
 void BM_ImportFromMnemonic(benchmark::State& state) {
     const std::string phrase = phrase_of(16);

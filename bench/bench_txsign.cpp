@@ -19,7 +19,7 @@
 #include <string>
 
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sigTx.h"
 
 namespace {

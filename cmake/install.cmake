@@ -6,10 +6,13 @@
 #                        -I<dir>/include/kel_sdk a caller writes #include "sig/sig.h",
 #                        #include "proto/transaction.pb.h" or #include "kel_sdk.h" (the companion)
 #
-# Public headers are those of src/codec, src/sig and src/envelop, less the internal ones: every
-# *_internal.h, the JSON-RPC engine (rpc_engine.h) and the OpenSSL ownership helper (ossl_ptr.h);
-# then the generated protobuf headers of every schema, the JNI header of com.example.jni.sig and the
-# companion's header. scripts/test.sh compiles all of them together from an installed tree.
+# Public headers are those of src/codec, src/sig and src/envelop that declare the exported interface
+# or that such a header includes (codec/ownership.h, from envelop/Envelop.h), less the internal
+# ones: every *_internal.h and *_impl.h, the JSON-RPC engine (rpc_engine.h), the OpenSSL sequences
+# shared with the companion (evp_helpers.h) and the JNI glue's UTF-16 conversion (utf16.h); then the
+# generated protobuf headers of every schema, the JNI header of com.example.jni.sig and the
+# companion's header. scripts/check-installed.sh compiles all of them together from an installed
+# tree, so a public header that includes an internal one fails the test command.
 include(GNUInstallDirs)
 
 install(TARGETS kel_sdk_jni kel_sdk_companion
@@ -21,8 +24,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/codec ${PROJECT_SOURCE_DIR}/src/sig
         DESTINATION ${SDK_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h"
         PATTERN "*_internal.h" EXCLUDE
+        PATTERN "*_impl.h" EXCLUDE
         PATTERN "rpc_engine.h" EXCLUDE
-        PATTERN "ossl_ptr.h" EXCLUDE)
+        PATTERN "evp_helpers.h" EXCLUDE
+        PATTERN "utf16.h" EXCLUDE)
 
 # One generated header per schema listed in src/proto/CMakeLists.txt.
 get_target_property(_sdk_proto_sources sdk_proto SOURCES)

@@ -6,27 +6,14 @@
 #include <vector>
 
 #include <openssl/evp.h>
-#include <openssl/x509.h>
+
+#include "codec/evp_helpers.h"
+#include "codec/ownership.h"
 
 // Stand-in for the platform's companion library. Everything here is computed with OpenSSL alone;
-// nothing of the signing library is linked in.
+// nothing of the signing library is linked in (the two shared headers are header-only).
 
 namespace {
-
-// The DER SubjectPublicKeyInfo of |key|, or an empty vector when it cannot be encoded.
-std::vector<unsigned char> der_public_key(const EVP_PKEY* key) {
-    if (key == nullptr) {
-        return {};
-    }
-    unsigned char* der = nullptr;
-    const int len = i2d_PUBKEY(key, &der);
-    if (len <= 0 || der == nullptr) {
-        return {};
-    }
-    std::vector<unsigned char> out(der, der + len);
-    OPENSSL_free(der);
-    return out;
-}
 
 bool digest(const EVP_MD* md, const unsigned char* data, size_t len, unsigned char* out) {
     unsigned int out_len = 0;
@@ -63,16 +50,16 @@ std::string base58(const std::vector<unsigned char>& data) {
 
 // Base58Check address with version byte 0 over RIPEMD-160(SHA-256(DER public key)), or "".
 std::string base58check_address(const EVP_PKEY* key) {
-    const std::vector<unsigned char> der = der_public_key(key);
+    const std::string der = ossl::der_public_key(key);
     if (der.empty()) {
         return {};
     }
     unsigned char sha[EVP_MAX_MD_SIZE];
     unsigned char ripemd[EVP_MAX_MD_SIZE];
-    EVP_MD* ripemd160 = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
-    const bool hashed = digest(EVP_sha256(), der.data(), der.size(), sha) &&
-                        digest(ripemd160, sha, 32, ripemd);
-    EVP_MD_free(ripemd160);
+    ossl::Ptr<EVP_MD> ripemd160(EVP_MD_fetch(nullptr, "RIPEMD160", nullptr));
+    const bool hashed =
+        digest(EVP_sha256(), reinterpret_cast<const unsigned char*>(der.data()), der.size(), sha) &&
+        digest(ripemd160.get(), sha, 32, ripemd);
     if (!hashed) {
         return {};
     }
@@ -103,7 +90,7 @@ extern "C" char* get_addr(void* key) {
 }
 
 extern "C" char* get_pubstr_base64(void* key) {
-    const std::vector<unsigned char> der = der_public_key(static_cast<const EVP_PKEY*>(key));
+    const std::string der = ossl::der_public_key(static_cast<const EVP_PKEY*>(key));
     if (der.empty()) {
         return nullptr;
     }
@@ -113,7 +100,8 @@ extern "C" char* get_pubstr_base64(void* key) {
     if (text == nullptr) {
         return nullptr;
     }
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text), der.data(), static_cast<int>(der.size()));
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text),
+                    reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
     return text;
 }
 
@@ -122,29 +110,23 @@ extern "C" bool Sign(void* key, const char* msg, int len, unsigned char** sig, i
         (msg == nullptr && len > 0)) {
         return false;
     }
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    if (ctx == nullptr) {
+    ossl::Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    if (!ctx) {
         return false;
     }
     static const unsigned char kEmpty[1] = {0};
     const unsigned char* data = len == 0 ? kEmpty : reinterpret_cast<const unsigned char*>(msg);
-    size_t out_len = 0;
-    unsigned char* out = nullptr;
-    bool ok = EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key)) == 1 &&
-              EVP_DigestSign(ctx, nullptr, &out_len, data, static_cast<size_t>(len)) == 1 &&
-              out_len > 0;
-    if (ok) {
-        out = static_cast<unsigned char*>(std::malloc(out_len));
-        ok = out != nullptr &&
-             EVP_DigestSign(ctx, out, &out_len, data, static_cast<size_t>(len)) == 1;
-    }
-    EVP_MD_CTX_free(ctx);
-    if (!ok) {
-        std::free(out);
+    std::string signature;
+    if (!ossl::digest_sign(ctx.get(), static_cast<EVP_PKEY*>(key), data, static_cast<size_t>(len),
+                           signature)) {
         return false;
     }
-    *sig = out;
-    *siglen = static_cast<int>(out_len);
+    char* out = sdk::copy_to_malloc(signature);
+    if (out == nullptr) {
+        return false;
+    }
+    *sig = reinterpret_cast<unsigned char*>(out);
+    *siglen = static_cast<int>(signature.size());
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 #include "envelop/Envelop.h"
 #include "fuzz_util.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A plain UTF-8 encoder, shared by the unit tests, the JNI stand-in and the fuzzers as a reference
-// that knows nothing of the decoder under test (src/jni/utf16.h).
+// Plain UTF-8 and modified UTF-8 encoders, shared by the unit tests, the JNI stand-in and the
+// fuzzers as references that know nothing of the decoder under test (src/codec/utf16.h).
 
 #include <cstddef>
 #include <string>
@@ -48,6 +48,25 @@ inline std::string java_utf8(const std::u16string& s) {
             continue;
         }
         append_utf8(out, cp);
+    }
+    return out;
+}
+
+// modified_utf8 writes the UTF-16 units |s| the way the runtime's GetStringUTFChars does: U+0000
+// as C0 80 and every other unit alone in one to three bytes, each half of a pair included.
+inline std::string modified_utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t u : s) {
+        if (u != 0 && u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
     }
     return out;
 }

@@ -1,11 +1,13 @@
 #include "codec/base58.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "codec/ownership.h"
 #include "codec/util2.h"
 
 void* b58_sha256_impl = nullptr;
@@ -225,13 +227,20 @@ bool CheckBase58Addr(const std::string& addr, Base58Ver ver) {
 
 std::string getsha256hash(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
+    // OpenSSL's one-shot SHA256() looks the digest up in the provider tables on every call, which
+    // costs more than hashing a transaction; fetching it once keeps the same implementation and
+    // bytes. The static is initialised once even when threads race to the first call, and is freed
+    // at exit before OpenSSL's own clean-up (registered earlier, by the fetch itself).
+    static const ossl::Ptr<EVP_MD> kSha256(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
-    std::string hex;
-    hex.reserve(2 * sizeof(md));
-    for (unsigned char byte : md) {
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0x0f]);
+    if (kSha256 == nullptr ||
+        EVP_Digest(text.data(), text.size(), md, nullptr, kSha256.get(), nullptr) != 1) {
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), md);
     }
-    return hex;
+    char hex[2 * sizeof(md)];
+    for (size_t i = 0; i < sizeof(md); ++i) {
+        hex[2 * i] = kDigits[md[i] >> 4];
+        hex[2 * i + 1] = kDigits[md[i] & 0x0f];
+    }
+    return std::string(hex, sizeof(hex));
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 
 namespace {
 
@@ -73,6 +73,12 @@ struct GroupDecoder {
     }
 };
 
+// At most this many bytes come out of |chars| characters: three for every four symbols, and at
+// most two for the symbols of an incomplete last group. The decoders reserve it before they start,
+// so that their output never grows: each reallocation would hand the shorter copy of the
+// plaintext (a key, PEM text) back to the heap without wiping it.
+constexpr std::size_t max_decoded_size(std::size_t chars) { return chars / 4 * 3 + 2; }
+
 template <typename Out>
 void encode_into(const char* alphabet, const unsigned char* data, int length, Out& out) {
     if (data == nullptr || length <= 0) {
@@ -130,6 +136,8 @@ std::string Base64::Decode(const char* text, int length) {
     if (text == nullptr || length <= 0) {
         return out;
     }
+    // The loop below reads the same characters: up to |length|, or to a NUL before that.
+    out.reserve(max_decoded_size(strnlen(text, static_cast<std::size_t>(length))));
     GroupDecoder group;
     int budget = length;
     std::size_t pos = 0;
@@ -170,6 +178,7 @@ std::vector<unsigned char> Base64::DecodeVec(const unsigned char* text, int leng
     if (text == nullptr || length <= 0) {
         return out;
     }
+    out.reserve(max_decoded_size(static_cast<std::size_t>(length)));
     GroupDecoder group;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = text[i];

@@ -2,16 +2,17 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "codec/sha2.h"
 
 namespace {
 
 // The published BIP-39 English word list, in its order (index = 11-bit word value), ended by a null
-// entry. The list is sorted, which the lookup below relies on.
-const char* const wordlist[2049] = {
+// entry. The list is sorted and no two words share their first four letters, which the lookup
+// below relies on (both are checked when this file compiles).
+constexpr const char* const wordlist[2049] = {
     "abandon",  "ability",  "able",     "about",    "above",    "absent",   "absorb",   "abstract",
     "absurd",   "abuse",    "access",   "accident", "account",  "accuse",   "achieve",  "acid",
     "acoustic", "acquire",  "across",   "act",      "action",   "actor",    "actress",  "actual",
@@ -287,32 +288,86 @@ int read_word_value(const uint8_t* bits, int first) {
     return value;
 }
 
+// ORs the 11-bit |value| into |bits| at bit |first|, in the same bit order. The bits land in the
+// byte at |first| / 8 and the one after it, and in a third byte only when they cross two byte
+// borders, so the last word of a full buffer (bits 253 to 263 of 264) stays inside it.
 void append_word_value(uint8_t* bits, int first, int value) {
-    for (int j = 0; j < kBitsPerWord; ++j) {
-        if ((value >> (kBitsPerWord - 1 - j)) & 1) {
-            const int k = first + j;
-            bits[k / 8] |= static_cast<uint8_t>(1u << (7 - k % 8));
-        }
+    const int byte = first / 8;
+    const int shift = first % 8;
+    // |value| placed in a 24-bit window that starts at |byte|.
+    const uint32_t window = static_cast<uint32_t>(value) << (24 - kBitsPerWord - shift);
+    bits[byte] |= static_cast<uint8_t>(window >> 16);
+    bits[byte + 1] |= static_cast<uint8_t>(window >> 8);
+    if (shift + kBitsPerWord > 16) {
+        bits[byte + 2] |= static_cast<uint8_t>(window);
     }
 }
 
-// Returns the index of |word| in the list (exact, case-sensitive match), or -1.
-int find_word(std::string_view word) {
-    int lo = 0;
-    int hi = kWordCount;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int cmp = word.compare(wordlist[mid]);
-        if (cmp == 0) {
-            return mid;
-        }
-        if (cmp < 0) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
+// The first four letters of a word packed into one integer, first letter in the top byte, a
+// shorter word padded with zero bytes. Integer order is then the list's (byte-wise) order, and a
+// zero byte sorts before every letter, so "act" comes before "action" here as in the list.
+constexpr uint32_t prefix_key(const char* word, std::size_t len) {
+    uint32_t key = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        key = (key << 8) | (i < len ? static_cast<uint8_t>(word[i]) : 0u);
+    }
+    return key;
+}
+
+constexpr std::size_t word_length(const char* word) {
+    std::size_t len = 0;
+    while (word[len] != '\0') {
+        ++len;
+    }
+    return len;
+}
+
+// The four-letter prefix and the length of every word, in list order.
+struct PrefixTable {
+    uint32_t key[kWordCount];
+    uint8_t length[kWordCount];
+};
+
+constexpr PrefixTable make_prefix_table() {
+    PrefixTable table{};
+    for (int i = 0; i < kWordCount; ++i) {
+        const std::size_t len = word_length(wordlist[i]);
+        table.key[i] = prefix_key(wordlist[i], len);
+        table.length[i] = static_cast<uint8_t>(len);
+    }
+    return table;
+}
+
+constexpr PrefixTable kPrefixes = make_prefix_table();
+
+constexpr bool prefixes_strictly_increase() {
+    for (int i = 1; i < kWordCount; ++i) {
+        if (kPrefixes.key[i - 1] >= kPrefixes.key[i]) {
+            return false;
         }
     }
-    return -1;
+    return wordlist[kWordCount] == nullptr;
+}
+
+// A prefix shared by two words, or a list out of order, would let the search below miss a word.
+static_assert(prefixes_strictly_increase(), "the word list must be sorted and unique in 4 letters");
+
+// Returns the index of the |len| characters at |word| in the list (exact, case-sensitive match),
+// or -1. Since the prefixes are unique, the only word that can match is the one whose prefix
+// equals the word's own, so the search compares integers and then makes one full comparison.
+int find_word(const char* word, std::size_t len) {
+    const uint32_t key = prefix_key(word, len);
+    // Branch-free search over the 2^11 sorted prefixes: |base| ends at the last prefix <= key.
+    const uint32_t* base = kPrefixes.key;
+    for (int half = kWordCount / 2; half > 0; half /= 2) {
+        base = (base[half] <= key) ? base + half : base;
+    }
+    const int index = static_cast<int>(base - kPrefixes.key);
+    if (*base != key || kPrefixes.length[index] != len ||
+        std::memcmp(wordlist[index], word, len) != 0) {
+        return -1;
+    }
+    return index;
 }
 
 // The number of leading bits of SHA-256(entropy) that the checksum holds, as a mask on its first
@@ -394,7 +449,7 @@ extern "C" int mnemonic_check(const char* mnemonic, uint8_t* entropy, int* entro
             ok = false;
             break;
         }
-        const int index = find_word(std::string_view(p, word_len));
+        const int index = find_word(p, word_len);
         if (index < 0) {
             ok = false;
             break;

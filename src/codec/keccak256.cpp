@@ -1,18 +1,20 @@
 #include "codec/keccak256.h"
 
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
 #include <cryptopp/keccak.h>
 
 std::string Keccak256(const std::string& data) {
-    std::string digest;
-    CryptoPP::Keccak_Final<32> hash;
-    // The filters own what they are handed: the source deletes the hash filter, which deletes the
-    // encoder, which deletes the sink. The message is not passed on and the digest is not
-    // truncated; group size 0 keeps separators out of the hex text.
-    CryptoPP::StringSource source(
-        data, true,
-        new CryptoPP::HashFilter(
-            hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), true, 0), false, -1));
-    return digest;
+    static const char kDigits[] = "0123456789ABCDEF";
+    // Keccak_256 is Crypto++'s Keccak_Final<32>: rate 1088 bits, Keccak padding (domain byte
+    // 0x01). It is driven directly rather than through a source/filter/encoder pipeline, whose
+    // set-up costs far more than hashing an address; the digest and its uppercase hex are the same.
+    CryptoPP::Keccak_256 hash;
+    hash.Update(reinterpret_cast<const CryptoPP::byte*>(data.data()), data.size());
+    CryptoPP::byte digest[CryptoPP::Keccak_256::DIGESTSIZE];
+    hash.Final(digest);
+    char hex[2 * sizeof(digest)];
+    for (size_t i = 0; i < sizeof(digest); ++i) {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 0x0f];
+    }
+    return std::string(hex, sizeof(hex));
 }

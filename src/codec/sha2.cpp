@@ -1,11 +1,23 @@
 #include "codec/sha2.h"
 
+#include <atomic>
 #include <cstring>
+#include <initializer_list>
+
+#include "codec/sha2_internal.h"
+
+#if SHA2_HAVE_X86
+#include <cpuid.h>
+#endif
 
 // SHA-256 and SHA-512 as FIPS 180-4 defines them. Words are loaded and stored byte by byte, so the
 // code does not depend on the host's byte order or on the alignment of the caller's data.
+//
+// Update and Final hand whole blocks to the compression routine that sha2_internal picks for this
+// CPU; blocks that are whole in the caller's data are compressed where they lie, and only a
+// partial block is copied into the context.
 
-namespace {
+namespace sha2_internal {
 
 // FIPS 180-4, 4.2.2: the first 32 bits of the fractional parts of the cube roots of the first 64
 // primes.
@@ -20,13 +32,6 @@ const uint32_t K256[64] = {
     0x1e376c08U, 0x2748774cU, 0x34b0bcb5U, 0x391c0cb3U, 0x4ed8aa4aU, 0x5b9cca4fU, 0x682e6ff3U,
     0x748f82eeU, 0x78a5636fU, 0x84c87814U, 0x8cc70208U, 0x90befffaU, 0xa4506cebU, 0xbef9a3f7U,
     0xc67178f2U,
-};
-
-// FIPS 180-4, 5.3.3: the first 32 bits of the fractional parts of the square roots of the first 8
-// primes.
-const uint32_t sha256_initial_hash_value[8] = {
-    0x6a09e667U, 0xbb67ae85U, 0x3c6ef372U, 0xa54ff53aU,
-    0x510e527fU, 0x9b05688cU, 0x1f83d9abU, 0x5be0cd19U,
 };
 
 // FIPS 180-4, 4.2.3: the first 64 bits of the fractional parts of the cube roots of the first 80
@@ -52,6 +57,20 @@ const uint64_t K512[80] = {
     0x06f067aa72176fbaULL, 0x0a637dc5a2c898a6ULL, 0x113f9804bef90daeULL, 0x1b710b35131c471bULL,
     0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL, 0x431d67c49c100d4cULL,
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL,
+};
+
+}  // namespace sha2_internal
+
+namespace {
+
+using sha2_internal::K256;
+using sha2_internal::K512;
+
+// FIPS 180-4, 5.3.3: the first 32 bits of the fractional parts of the square roots of the first 8
+// primes.
+const uint32_t sha256_initial_hash_value[8] = {
+    0x6a09e667U, 0xbb67ae85U, 0x3c6ef372U, 0xa54ff53aU,
+    0x510e527fU, 0x9b05688cU, 0x1f83d9abU, 0x5be0cd19U,
 };
 
 // FIPS 180-4, 5.3.5: the first 64 bits of the fractional parts of the square roots of the first 8
@@ -96,15 +115,15 @@ inline void store_be64(uint8_t* p, uint64_t v) {
 }
 
 // FIPS 180-4, 4.1.2 and 4.1.3.
-inline uint32_t ch32(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (~x & z); }
-inline uint32_t maj32(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (x & z) ^ (y & z); }
+inline uint32_t ch256(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (~x & z); }
+inline uint32_t maj256(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (x & z) ^ (y & z); }
 inline uint32_t big_sigma0_256(uint32_t x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
 inline uint32_t big_sigma1_256(uint32_t x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
 inline uint32_t small_sigma0_256(uint32_t x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
 inline uint32_t small_sigma1_256(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
 
-inline uint64_t ch64(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (~x & z); }
-inline uint64_t maj64(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (x & z) ^ (y & z); }
+inline uint64_t ch512(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (~x & z); }
+inline uint64_t maj512(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (x & z) ^ (y & z); }
 inline uint64_t big_sigma0_512(uint64_t x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
 inline uint64_t big_sigma1_512(uint64_t x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
 inline uint64_t small_sigma0_512(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
@@ -122,6 +141,219 @@ void write_hex(char* out, const uint8_t* digest, size_t len) {
 }
 
 }  // namespace
+
+// ---- Compression routines and their choice ----
+
+namespace sha2_internal {
+
+// One round with the rotating names of the unrolled code; t1 and t2 as in FIPS 180-4, 6.2.2.
+#define SHA2_ROUND(bits, a, b, c, d, e, f, g, h, k, w)                            \
+    do {                                                                          \
+        const auto t1 = h + big_sigma1_##bits(e) + ch##bits(e, f, g) + (k) + (w); \
+        const auto t2 = big_sigma0_##bits(a) + maj##bits(a, b, c);                \
+        d += t1;                                                                  \
+        h = t1 + t2;                                                              \
+    } while (0)
+
+// Eight rounds j to j+7 on the schedule words w0..w7 or w8..w15 given as expressions, so the
+// first sixteen load the block and the later ones extend the schedule in place.
+#define SHA2_ROUNDS8(bits, K, j, x0, x1, x2, x3, x4, x5, x6, x7) \
+    SHA2_ROUND(bits, a, b, c, d, e, f, g, h, K[(j)], x0);        \
+    SHA2_ROUND(bits, h, a, b, c, d, e, f, g, K[(j) + 1], x1);    \
+    SHA2_ROUND(bits, g, h, a, b, c, d, e, f, K[(j) + 2], x2);    \
+    SHA2_ROUND(bits, f, g, h, a, b, c, d, e, K[(j) + 3], x3);    \
+    SHA2_ROUND(bits, e, f, g, h, a, b, c, d, K[(j) + 4], x4);    \
+    SHA2_ROUND(bits, d, e, f, g, h, a, b, c, K[(j) + 5], x5);    \
+    SHA2_ROUND(bits, c, d, e, f, g, h, a, b, K[(j) + 6], x6);    \
+    SHA2_ROUND(bits, b, c, d, e, f, g, h, a, K[(j) + 7], x7)
+
+// Schedule word t (FIPS 180-4, 6.2.2 step 1) written over word t-16 of the 16-word window.
+#define SHA2_NEXT(bits, w16, w15, w7, w2) \
+    (w16 += small_sigma1_##bits(w2) + w7 + small_sigma0_##bits(w15))
+
+// The sixteen rounds j to j+15 of the schedule's later part (j = 16, 32, ...).
+#define SHA2_ROUNDS16(bits, K, j)                                                        \
+    SHA2_ROUNDS8(bits, K, (j), SHA2_NEXT(bits, w0, w1, w9, w14),                         \
+                 SHA2_NEXT(bits, w1, w2, w10, w15), SHA2_NEXT(bits, w2, w3, w11, w0),    \
+                 SHA2_NEXT(bits, w3, w4, w12, w1), SHA2_NEXT(bits, w4, w5, w13, w2),     \
+                 SHA2_NEXT(bits, w5, w6, w14, w3), SHA2_NEXT(bits, w6, w7, w15, w4),     \
+                 SHA2_NEXT(bits, w7, w8, w0, w5));                                       \
+    SHA2_ROUNDS8(bits, K, (j) + 8, SHA2_NEXT(bits, w8, w9, w1, w6),                      \
+                 SHA2_NEXT(bits, w9, w10, w2, w7), SHA2_NEXT(bits, w10, w11, w3, w8),    \
+                 SHA2_NEXT(bits, w11, w12, w4, w9), SHA2_NEXT(bits, w12, w13, w5, w10),  \
+                 SHA2_NEXT(bits, w13, w14, w6, w11), SHA2_NEXT(bits, w14, w15, w7, w12), \
+                 SHA2_NEXT(bits, w15, w0, w8, w13))
+
+void sha256_blocks_portable(uint32_t state[8], const uint8_t* data, size_t blocks) {
+    for (; blocks > 0; --blocks, data += 64) {
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint32_t w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15;
+        const uint8_t* p = data;
+        SHA2_ROUNDS8(256, K256, 0, w0 = load_be32(p), w1 = load_be32(p + 4), w2 = load_be32(p + 8),
+                     w3 = load_be32(p + 12), w4 = load_be32(p + 16), w5 = load_be32(p + 20),
+                     w6 = load_be32(p + 24), w7 = load_be32(p + 28));
+        SHA2_ROUNDS8(256, K256, 8, w8 = load_be32(p + 32), w9 = load_be32(p + 36),
+                     w10 = load_be32(p + 40), w11 = load_be32(p + 44), w12 = load_be32(p + 48),
+                     w13 = load_be32(p + 52), w14 = load_be32(p + 56), w15 = load_be32(p + 60));
+        for (int j = 16; j < 64; j += 16) {
+            SHA2_ROUNDS16(256, K256, j);
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+}
+
+void sha512_blocks_portable(uint64_t state[8], const uint8_t* data, size_t blocks) {
+    for (; blocks > 0; --blocks, data += 128) {
+        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint64_t w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15;
+        const uint8_t* p = data;
+        SHA2_ROUNDS8(512, K512, 0, w0 = load_be64(p), w1 = load_be64(p + 8), w2 = load_be64(p + 16),
+                     w3 = load_be64(p + 24), w4 = load_be64(p + 32), w5 = load_be64(p + 40),
+                     w6 = load_be64(p + 48), w7 = load_be64(p + 56));
+        SHA2_ROUNDS8(512, K512, 8, w8 = load_be64(p + 64), w9 = load_be64(p + 72),
+                     w10 = load_be64(p + 80), w11 = load_be64(p + 88), w12 = load_be64(p + 96),
+                     w13 = load_be64(p + 104), w14 = load_be64(p + 112), w15 = load_be64(p + 120));
+        for (int j = 16; j < 80; j += 16) {
+            SHA2_ROUNDS16(512, K512, j);
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+}
+
+#undef SHA2_ROUND
+#undef SHA2_ROUNDS8
+#undef SHA2_NEXT
+#undef SHA2_ROUNDS16
+
+namespace {
+
+struct CpuFeatures {
+    bool shani = false;  // SHA extensions with SSSE3 and SSE4.1
+    bool avx2 = false;   // AVX2 and BMI2, with the YMM state enabled by the operating system
+};
+
+// Reads CPUID (and XGETBV once CPUID says it exists); no instruction is tried that might fault.
+CpuFeatures detect_cpu() {
+    CpuFeatures cpu;
+#if SHA2_HAVE_X86
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return cpu;
+    }
+    const bool ssse3 = (ecx & (1U << 9)) != 0;
+    const bool sse41 = (ecx & (1U << 19)) != 0;
+    const bool osxsave = (ecx & (1U << 27)) != 0;
+    const bool avx = (ecx & (1U << 28)) != 0;
+    bool ymm_state = false;
+    if (osxsave) {
+        uint32_t xcr0_lo = 0, xcr0_hi = 0;
+        __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+        ymm_state = (xcr0_lo & 0x6) == 0x6;  // XMM and YMM state saved by the OS
+    }
+    if (__get_cpuid_max(0, nullptr) < 7) {
+        return cpu;
+    }
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const bool avx2 = (ebx & (1U << 5)) != 0;
+    const bool bmi2 = (ebx & (1U << 8)) != 0;
+    const bool sha = (ebx & (1U << 29)) != 0;
+    cpu.shani = sha && ssse3 && sse41;
+    cpu.avx2 = avx && avx2 && bmi2 && ymm_state;
+#endif
+    return cpu;
+}
+
+const CpuFeatures& cpu_features() {
+    static const CpuFeatures cpu = detect_cpu();
+    return cpu;
+}
+
+// The routines in use, chosen once (function-local statics are initialised exactly once even when
+// several threads arrive together); atomic only so the test hooks can swap them.
+struct Active {
+    std::atomic<Sha256Blocks> sha256;
+    std::atomic<Sha512Blocks> sha512;
+};
+
+Sha256Blocks best_sha256() {
+    for (Impl impl : {Impl::kShaNi, Impl::kAvx2}) {
+        if (Sha256Blocks fn = sha256_blocks_for(impl)) {
+            return fn;
+        }
+    }
+    return sha256_blocks_portable;
+}
+
+Sha512Blocks best_sha512() {
+    if (Sha512Blocks fn = sha512_blocks_for(Impl::kAvx2)) {
+        return fn;
+    }
+    return sha512_blocks_portable;
+}
+
+Active& active() {
+    static Active routines{{best_sha256()}, {best_sha512()}};
+    return routines;
+}
+
+}  // namespace
+
+Sha256Blocks sha256_blocks_for(Impl impl) {
+    switch (impl) {
+        case Impl::kPortable:
+            return sha256_blocks_portable;
+#if SHA2_HAVE_X86
+        case Impl::kAvx2:
+            return cpu_features().avx2 ? sha256_blocks_avx2 : nullptr;
+        case Impl::kShaNi:
+            return cpu_features().shani ? sha256_blocks_shani : nullptr;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+Sha512Blocks sha512_blocks_for(Impl impl) {
+    switch (impl) {
+        case Impl::kPortable:
+            return sha512_blocks_portable;
+#if SHA2_HAVE_X86
+        case Impl::kAvx2:
+            return cpu_features().avx2 ? sha512_blocks_avx2 : nullptr;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+Sha256Blocks sha256_blocks() { return active().sha256.load(std::memory_order_relaxed); }
+Sha512Blocks sha512_blocks() { return active().sha512.load(std::memory_order_relaxed); }
+
+void set_sha256_blocks(Sha256Blocks fn) {
+    active().sha256.store(fn != nullptr ? fn : best_sha256(), std::memory_order_relaxed);
+}
+
+void set_sha512_blocks(Sha512Blocks fn) {
+    active().sha512.store(fn != nullptr ? fn : best_sha512(), std::memory_order_relaxed);
+}
+
+}  // namespace sha2_internal
 
 // ---- SHA-256 ----
 
@@ -149,8 +381,8 @@ void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
                  small_sigma0_256(w[(j + 1) & 15]) + w[j & 15];
             w[j & 15] = wj;
         }
-        const uint32_t t1 = h + big_sigma1_256(e) + ch32(e, f, g) + K256[j] + wj;
-        const uint32_t t2 = big_sigma0_256(a) + maj32(a, b, c);
+        const uint32_t t1 = h + big_sigma1_256(e) + ch256(e, f, g) + K256[j] + wj;
+        const uint32_t t2 = big_sigma0_256(a) + maj256(a, b, c);
         h = g;
         g = f;
         f = e;
@@ -183,36 +415,47 @@ void sha256_Update(_SHA256_CTX* context, const uint8_t* data, size_t len) {
     if (len == 0) {
         return;
     }
+    const sha2_internal::Sha256Blocks compress = sha2_internal::sha256_blocks();
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount >> 3) % 64);
-    while (len > 0) {
+    context->bitcount += static_cast<uint64_t>(len) << 3;
+    if (used > 0) {
+        // Top up the pending block first; it is compressed once it is whole.
         const size_t take = (64 - used < len) ? 64 - used : len;
         std::memcpy(buf + used, data, take);
-        context->bitcount += static_cast<uint64_t>(take) << 3;
         used += take;
         data += take;
         len -= take;
-        if (used == 64) {
-            sha256_Transform(context, context->buffer);
-            used = 0;
+        if (used < 64) {
+            return;
         }
+        compress(context->state, buf, 1);
+    }
+    if (len >= 64) {
+        compress(context->state, data, len / 64);
+        data += len - len % 64;
+        len %= 64;
+    }
+    if (len > 0) {
+        std::memcpy(buf, data, len);
     }
 }
 
 void sha256_Final(uint8_t digest[32], _SHA256_CTX* context) {
     if (digest != nullptr) {
+        const sha2_internal::Sha256Blocks compress = sha2_internal::sha256_blocks();
         uint8_t* buf = bytes_of(context->buffer);
         size_t used = static_cast<size_t>((context->bitcount >> 3) % 64);
         buf[used++] = 0x80;
         if (used > 56) {
             // Fewer than 9 bytes left for the length: it goes into a second block.
             std::memset(buf + used, 0, 64 - used);
-            sha256_Transform(context, context->buffer);
+            compress(context->state, buf, 1);
             used = 0;
         }
         std::memset(buf + used, 0, 56 - used);
         store_be64(buf + 56, context->bitcount);
-        sha256_Transform(context, context->buffer);
+        compress(context->state, buf, 1);
         for (int i = 0; i < 8; ++i) {
             store_be32(digest + 4 * i, context->state[i]);
         }
@@ -269,8 +512,8 @@ void sha512_Transform(_SHA512_CTX* context, const uint64_t* data) {
                  small_sigma0_512(w[(j + 1) & 15]) + w[j & 15];
             w[j & 15] = wj;
         }
-        const uint64_t t1 = h + big_sigma1_512(e) + ch64(e, f, g) + K512[j] + wj;
-        const uint64_t t2 = big_sigma0_512(a) + maj64(a, b, c);
+        const uint64_t t1 = h + big_sigma1_512(e) + ch512(e, f, g) + K512[j] + wj;
+        const uint64_t t2 = big_sigma0_512(a) + maj512(a, b, c);
         h = g;
         g = f;
         f = e;
@@ -304,39 +547,50 @@ void sha512_Update(_SHA512_CTX* context, const uint8_t* data, size_t len) {
     if (len == 0) {
         return;
     }
+    const sha2_internal::Sha512Blocks compress = sha2_internal::sha512_blocks();
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount[0] >> 3) % 128);
-    while (len > 0) {
+    // The 128-bit count grows by 8 * len: the low word takes len << 3, and what it cannot hold (the
+    // top three bits of len, and the carry) goes into the high word.
+    const uint64_t bits = static_cast<uint64_t>(len) << 3;
+    context->bitcount[0] += bits;
+    context->bitcount[1] +=
+        (static_cast<uint64_t>(len) >> 61) + (context->bitcount[0] < bits ? 1 : 0);
+    if (used > 0) {
         const size_t take = (128 - used < len) ? 128 - used : len;
         std::memcpy(buf + used, data, take);
-        const uint64_t bits = static_cast<uint64_t>(take) << 3;
-        context->bitcount[0] += bits;
-        if (context->bitcount[0] < bits) {
-            ++context->bitcount[1];
-        }
         used += take;
         data += take;
         len -= take;
-        if (used == 128) {
-            sha512_Transform(context, context->buffer);
-            used = 0;
+        if (used < 128) {
+            return;
         }
+        compress(context->state, buf, 1);
+    }
+    if (len >= 128) {
+        compress(context->state, data, len / 128);
+        data += len - len % 128;
+        len %= 128;
+    }
+    if (len > 0) {
+        std::memcpy(buf, data, len);
     }
 }
 
 void sha512_Last(_SHA512_CTX* context) {
+    const sha2_internal::Sha512Blocks compress = sha2_internal::sha512_blocks();
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount[0] >> 3) % 128);
     buf[used++] = 0x80;
     if (used > 112) {
         std::memset(buf + used, 0, 128 - used);
-        sha512_Transform(context, context->buffer);
+        compress(context->state, buf, 1);
         used = 0;
     }
     std::memset(buf + used, 0, 112 - used);
     store_be64(buf + 112, context->bitcount[1]);
     store_be64(buf + 120, context->bitcount[0]);
-    sha512_Transform(context, context->buffer);
+    compress(context->state, buf, 1);
 }
 
 void sha512_Final(uint8_t digest[64], _SHA512_CTX* context) {

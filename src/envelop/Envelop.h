@@ -19,6 +19,8 @@
 
 #include <openssl/evp.h>
 
+#include "codec/ownership.h"
+
 class envelop {
   public:
     // envelop makes the object's RSA-2048 key pair. If generation fails the object keeps an empty
@@ -83,7 +85,9 @@ class envelop {
                      const std::string& senderPub, std::string& plain);
 
   private:
-    EVP_PKEY* m_pkey;
+    // The key pair, owned from construction to destruction. An owning pointer with an empty
+    // deleter, so the object is still the size and layout of the one EVP_PKEY pointer it always was.
+    ossl::Ptr<EVP_PKEY> m_pkey;
 };
 
 // SignMessage makes a one-shot digest signature over all bytes of |msg| with |key| (for an RSA key:

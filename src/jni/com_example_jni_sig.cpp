@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
-
-#include <openssl/crypto.h>
 
 #include "codec/Sutil.h"
 #include "codec/base64.h"
+#include "codec/ownership.h"
+#include "jni/hex_text.h"
 #include "jni/jni_tools.h"
 #include "kel_sdk.h"
 #include "sig/sig.h"
@@ -48,20 +46,6 @@ void guarded_void(Body&& body) noexcept {
     }
 }
 
-void cleanse(std::string& s) {
-    if (!s.empty()) {
-        OPENSSL_cleanse(&s[0], s.size());
-    }
-}
-
-// Wipes and frees a malloc'ed buffer that held key material.
-void free_secret(void* p, std::size_t len) {
-    if (p != nullptr) {
-        OPENSSL_cleanse(p, len);
-        std::free(p);
-    }
-}
-
 std::string base64_encode(const void* data, std::size_t len) {
     Base64 b64;
     return b64.Encode(static_cast<const unsigned char*>(data), static_cast<int>(len));
@@ -79,40 +63,11 @@ std::optional<std::string> base64_signature(Signer sign, void* key, const std::s
     if (!sign(key, msg.data(), static_cast<int>(msg.size()), &signature, &siglen)) {
         return std::nullopt;
     }
-    std::string text = base64_encode(signature, static_cast<std::size_t>(siglen));
-    std::free(signature);
-    return text;
+    const sdk::Malloced<unsigned char> owned(signature);
+    return base64_encode(signature, static_cast<std::size_t>(siglen));
 }
 
 }  // namespace
-
-// ==== hex helpers ====
-
-extern "C" char* hexStringToChar(const std::string& hex) {
-    const std::size_t count = hex.size() / 2;
-    char* out = new char[count + 1];
-    for (std::size_t i = 0; i < count; ++i) {
-        // A pair that the stream cannot read gives 0; one leading digit gives that digit alone.
-        std::istringstream in(hex.substr(2 * i, 2));
-        int value = 0;
-        in >> std::hex >> value;
-        if (in.fail()) {
-            value = 0;
-        }
-        out[i] = static_cast<char>(value & 0xFF);
-    }
-    out[count] = '\0';
-    return out;
-}
-
-extern "C" std::string charToHexString(const unsigned char* bytes, std::size_t count) {
-    std::ostringstream out;
-    out << std::hex << std::setfill('0');
-    for (std::size_t i = 0; i < count; ++i) {
-        out << std::setw(2) << static_cast<unsigned int>(bytes[i]);
-    }
-    return out.str();
-}
 
 // ==== keys, signatures, transactions, Base64 ====
 
@@ -124,9 +79,8 @@ JNIEXPORT jlong JNICALL Java_com_example_jni_sig_importPkey(JNIEnv* env, jclass,
         }
         Base64 b64;
         std::string pem = b64.Decode(text->data(), static_cast<int>(text->size()));
-        void* key = ImportEVP_PKEY(pem.data(), static_cast<int>(pem.size()));
-        cleanse(pem);
-        return handle_from_key(key);
+        const sdk::WipeOnExit wipe_pem(pem);
+        return handle_from_key(ImportEVP_PKEY(pem.data(), static_cast<int>(pem.size())));
     });
 }
 
@@ -138,11 +92,11 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_newPkey(JNIEnv* env, jclass) 
             ERRORLOG("ExportEVP_PKEY error");
             return null_text(env);
         }
+        const sdk::Malloced<char> owned(pem);
+        const sdk::WipeOnExit wipe_pem(pem, static_cast<std::size_t>(len));
         std::string text = base64_encode(pem, static_cast<std::size_t>(len));
-        free_secret(pem, static_cast<std::size_t>(len));
-        jstring result = new_string(env, text);
-        cleanse(text);
-        return result;
+        const sdk::WipeOnExit wipe_text(text);
+        return new_string(env, text);
     });
 }
 
@@ -207,9 +161,9 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_ExportPriHexStr(JNIEnv* env, 
             ERRORLOG("ExportToHexStr fail");
             return new_string(env, "");
         }
-        jstring result = new_string(env, hex);
-        free_secret(hex, static_cast<std::size_t>(len) + 1);
-        return result;
+        const sdk::Malloced<char> owned(hex);
+        const sdk::WipeOnExit wipe(hex, static_cast<std::size_t>(len) + 1);
+        return new_string(env, hex);
     });
 }
 
@@ -255,9 +209,9 @@ JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_newSeed(JNIEnv* env, jclas
             ERRORLOG("ExportSeed fail");
             return nullptr;
         }
-        jbyteArray result = new_byte_array(env, seed, static_cast<std::size_t>(len));
-        free_secret(seed, static_cast<std::size_t>(len));
-        return result;
+        const sdk::Malloced<unsigned char> owned(seed);
+        const sdk::WipeOnExit wipe(seed, static_cast<std::size_t>(len));
+        return new_byte_array(env, seed, static_cast<std::size_t>(len));
     });
 }
 
@@ -288,10 +242,10 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_ExportMnemoic(JNIEnv* env, jc
             ERRORLOG("ExportMnemonic fail");
             return new_string(env, "");
         }
+        const sdk::Malloced<char> owned(words);
+        const sdk::WipeOnExit wipe(words, static_cast<std::size_t>(len));
         // len is the buffer's size (1024), not the phrase's length: the phrase ends at its NUL.
-        jstring result = new_string(env, words);
-        free_secret(words, static_cast<std::size_t>(len));
-        return result;
+        return new_string(env, words);
     });
 }
 
@@ -306,9 +260,9 @@ JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_ImportMnemoic(JNIEnv* env,
         if (seed == nullptr) {
             return nullptr;
         }
-        jbyteArray result = new_byte_array(env, seed, static_cast<std::size_t>(PrimeSeedNum));
-        free_secret(seed, static_cast<std::size_t>(PrimeSeedNum));
-        return result;
+        const sdk::Malloced<unsigned char> owned(seed);
+        const sdk::WipeOnExit wipe(seed, static_cast<std::size_t>(PrimeSeedNum));
+        return new_byte_array(env, seed, static_cast<std::size_t>(PrimeSeedNum));
     });
 }
 
@@ -322,11 +276,9 @@ JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_hexStringToByteArray(JNIEn
             return nullptr;
         }
         const std::string digits(text->c_str());
-        char* decoded = hexStringToChar(digits);
-        jbyteArray result = new_byte_array(env, reinterpret_cast<const unsigned char*>(decoded),
-                                           digits.size() / 2);
-        delete[] decoded;
-        return result;
+        const std::unique_ptr<char[]> decoded(hexStringToChar(digits));
+        return new_byte_array(env, reinterpret_cast<const unsigned char*>(decoded.get()),
+                              digits.size() / 2);
     });
 }
 
@@ -338,14 +290,12 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_byteArrayToHexString(JNIEnv* 
         if (!data) {
             return nullptr;
         }
-        char* copy = convertUint8ToChar(data->data(), data->size());
+        const sdk::Malloced<char> copy(convertUint8ToChar(data->data(), data->size()));
         if (copy == nullptr) {
             return nullptr;
         }
-        const std::string hex =
-            charToHexString(reinterpret_cast<const unsigned char*>(copy), data->size());
-        std::free(copy);
-        return new_string(env, hex);
+        return new_string(
+            env, charToHexString(reinterpret_cast<const unsigned char*>(copy.get()), data->size()));
     });
 }
 
@@ -379,10 +329,9 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_GetAddr(JNIEnv* env, jclass, 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_GetContractPubStr(JNIEnv* env, jclass,
                                                                     jlong key) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
-        char* text = get_pubstr_base64(key_from_handle(key));
-        const std::string copy = text != nullptr ? std::string(text) : std::string();
-        std::free(text);
-        return new_string(env, copy);
+        // A null text gives an empty string.
+        const sdk::Malloced<char> text(get_pubstr_base64(key_from_handle(key)));
+        return new_string(env, text.get());
     });
 }
 

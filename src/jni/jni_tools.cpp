@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
 namespace {
 
@@ -138,11 +138,11 @@ std::optional<std::string> utf8_bytes(JNIEnv* env, jstring s) {
     return read_utf8<std::string>(env, s, false);
 }
 
-std::optional<ossl::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s) {
-    return read_utf8<ossl::SecureString>(env, s, true);
+std::optional<sdk::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s) {
+    return read_utf8<sdk::SecureString>(env, s, true);
 }
 
-std::optional<ossl::SecureString> modified_utf8(JNIEnv* env, jstring s) {
+std::optional<sdk::SecureString> modified_utf8(JNIEnv* env, jstring s) {
     if (s == nullptr) {
         return std::nullopt;
     }
@@ -150,7 +150,7 @@ std::optional<ossl::SecureString> modified_utf8(JNIEnv* env, jstring s) {
     if (chars == nullptr) {
         return std::nullopt;
     }
-    ossl::SecureString out(chars);
+    sdk::SecureString out(chars);
     env->ReleaseStringUTFChars(s, chars);
     return out;
 }
@@ -159,8 +159,8 @@ std::optional<std::vector<unsigned char>> byte_array(JNIEnv* env, jbyteArray a) 
     return read_bytes<std::vector<unsigned char>>(env, a);
 }
 
-std::optional<ossl::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a) {
-    return read_bytes<ossl::SecureString>(env, a);
+std::optional<sdk::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a) {
+    return read_bytes<sdk::SecureString>(env, a);
 }
 
 jstring new_string(JNIEnv* env, const char* data, std::size_t len) {
@@ -168,7 +168,12 @@ jstring new_string(JNIEnv* env, const char* data, std::size_t len) {
     if (nul != nullptr) {
         len = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
     }
-    const std::u16string units = jni_text::utf8_to_utf16(data, len);
+    // The text may be a secret (a hex key, a phrase, PEM text), and nothing here can tell, so the
+    // UTF-16 copy is wiped on every path before its buffer goes back to the heap. The decoder
+    // reserves one unit per byte up front, which is all a text can need, so no shorter copy is
+    // freed on the way (tests/jni/natives_freed_test.cpp would see one).
+    std::u16string units = utf16::from_utf8(data, len);
+    sdk::WipeOnExit wipe(units.empty() ? nullptr : &units[0], units.size() * sizeof(char16_t));
     if (units.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
         return nullptr;
     }

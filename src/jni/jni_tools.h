@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 
 // jstring2string returns the UTF-8 bytes of |s| (String.getBytes("UTF-8"): U+0000 becomes a zero
 // byte, an unpaired surrogate becomes '?'), all of them, zero bytes included. A null |s| gives an
@@ -37,25 +37,26 @@ std::optional<std::string> utf8_bytes(JNIEnv* env, jstring s);
 
 // secret_utf8_bytes is utf8_bytes for texts that carry key material (PEM text, hex keys): the
 // copy lives in cleansed memory, and the temporary Java byte array that held the bytes is zeroed.
-std::optional<ossl::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s);
+std::optional<sdk::SecureString> secret_utf8_bytes(JNIEnv* env, jstring s);
 
 // modified_utf8 returns the runtime's modified UTF-8 form of |s| (GetStringUTFChars: U+0000 is
 // C0 80, characters outside the Basic Multilingual Plane are two 3-byte surrogates). It returns
 // std::nullopt for a null |s| and when the runtime gives no characters (an exception is then
 // pending; check with env->ExceptionCheck() if it matters).
-std::optional<ossl::SecureString> modified_utf8(JNIEnv* env, jstring s);
+std::optional<sdk::SecureString> modified_utf8(JNIEnv* env, jstring s);
 
 // byte_array returns a copy of the bytes of |a| (GetByteArrayRegion), or std::nullopt for a null
 // |a| and when an exception is pending.
 std::optional<std::vector<unsigned char>> byte_array(JNIEnv* env, jbyteArray a);
 
 // secret_byte_array is byte_array for seeds: the copy lives in memory cleansed on release.
-std::optional<ossl::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a);
+std::optional<sdk::SecureString> secret_byte_array(JNIEnv* env, jbyteArray a);
 
 // new_string makes a Java string from UTF-8 bytes, up to the first zero byte of the |len| bytes at
-// |data| (or all of them when there is none). Characters outside the Basic Multilingual Plane
-// become surrogate pairs and bytes that are not UTF-8 become U+FFFD (jni/utf16.h); for other text
-// the result equals NewStringUTF's. Returns nullptr when the runtime raises an exception.
+// |data| (or all of them when there is none). Bytes that are valid modified UTF-8 (C0 80 and
+// 3-byte surrogates included) give what NewStringUTF gives; 4-byte characters outside the Basic
+// Multilingual Plane become surrogate pairs, and ill-formed bytes U+FFFD (codec/utf16.h). Returns
+// nullptr when the runtime raises an exception.
 jstring new_string(JNIEnv* env, const char* data, std::size_t len);
 jstring new_string(JNIEnv* env, const std::string& text);
 // The same for a NUL-terminated text; a null |text| gives the empty Java string.

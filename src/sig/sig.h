@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <string>
 
+#include <openssl/types.h>
+
 // Length in bytes of a primary seed, and of the Ed25519 private key derived from its hash.
 static const int PrimeSeedNum = 16;
 static const int DerivedSeedNum = 32;
 
-// ==== keys ====
+// ---- Keys (keys.cpp) ----
 
 // Ed25519 key handles and their forms: PEM (unencrypted PKCS#8), 64 hex digits of the raw private
 // key, and the public key as DER SubjectPublicKeyInfo (44 bytes for Ed25519:
 // 30 2A 30 05 06 03 2B 65 70 03 21 00 followed by the 32-byte public key).
 // Every function that takes a key handle answers the null handle with its failure value.
-
-#include <openssl/types.h>
 
 extern "C" {
 
@@ -59,7 +59,8 @@ bool ExportToHexStr(const void* key, char** hex, int* len);
 // getPriStr_c and getPubStr_c store a malloc'ed copy of getPriStr(key) / getPubStr(key) followed by
 // a NUL through |out| and the string's length (without the NUL) through |len|; the caller frees the
 // buffer with free. A key without that form gives "error" (length 5) / an empty text (length 0).
-// They report no failure; if an out-parameter is null or the allocation fails, nothing is stored.
+// They report no failure: if an out-parameter is null nothing is stored, and if the copy cannot be
+// allocated a null pointer and 0 are stored.
 void getPriStr_c(const void* key, char** out, int* len);
 void getPubStr_c(const void* key, char** out, int* len);
 
@@ -76,18 +77,14 @@ std::string getPriStr(const void* key);
 // or an empty string for the null handle or a key that cannot be encoded.
 std::string getPubStr(const void* key);
 
-// ==== end keys ====
-
-// ==== base64 key text ====
+// ---- Base64 key text (keys.cpp) ----
 
 // getPubStr_base64 returns the Base64 text of the |length| bytes at |bytes|, NUL-terminated, in a
 // new[] array that the caller releases with delete[]; nullptr if the array cannot be allocated. The
 // key argument takes no part in the result (any handle, the null handle included, gives the same).
 char* getPubStr_base64(const void* key, char* bytes, int length);
 
-// ==== end base64 key text ====
-
-// ==== message signatures ====
+// ---- Message signatures (message_signature.cpp) ----
 
 // Signatures are made with OpenSSL's one-shot digest signing and no digest named, so an Ed25519 key
 // gives the pure Ed25519 signature of RFC 8032 over all bytes of the message (64 bytes); another
@@ -121,9 +118,7 @@ bool verf_(const void* key, const char* msg, int msglen, const char* sig, int si
 
 }  // extern "C"
 
-// ==== end message signatures ====
-
-// ==== seeds ====
+// ---- Seeds and phrases (seeds.cpp; the hex converters in hex_helpers.cpp) ----
 
 // Seeds are PrimeSeedNum (16) bytes; the Ed25519 private key of a seed is the SHA-256 of those 16
 // bytes. Functions that derive from a seed read exactly its first 16 bytes.
@@ -170,7 +165,7 @@ bool ExportMnemonic(const unsigned char* seed, char** words, int* len);
 // returns nullptr for a null phrase, any phrase that mnemonic_check refuses, or a failed allocation.
 unsigned char* ImportFromMnemonic(const char* words);
 
-// Hex helpers used for seed bytes and by the Java bridge.
+// Hex helpers used for seed bytes and by the Java bridge (hex_helpers.cpp).
 
 // string_to_hex_array reads min(|len| / 2, |cap|) two-character pairs of the hex text |hex| into
 // |out|, each as strtol in base 16 does (leading blanks and a sign are accepted, a pair without a
@@ -192,9 +187,7 @@ char* convertUint8ToChar(const unsigned char* bytes, size_t count);
 // hex_to_int returns the value of the hex digit |c| (either case), or -1.
 int hex_to_int(char c);
 
-// ==== end seeds ====
-
-// ==== addresses ====
+// ---- Account addresses (addresses.cpp) ----
 
 // Both address forms hash the 44-byte DER public key (getPubStr): the "0x" address is GenerateAddr
 // of it (sig/sigTx.h), the Base58Check address is version 0 over its RIPEMD-160 of SHA-256.
@@ -206,8 +199,9 @@ int hex_to_int(char c);
 extern "C" {
 
 // getAddr_c stores a malloc'ed NUL-terminated copy of getAddr(key) through |out| and its length
-// (42) through |len|; the caller frees the buffer with free. It reports no failure; if an
-// out-parameter is null or the allocation fails, nothing is stored.
+// (42) through |len|; the caller frees the buffer with free. It reports no failure: if an
+// out-parameter is null nothing is stored, and if the copy cannot be allocated a null pointer and
+// 0 are stored.
 void getAddr_c(const void* key, char** out, int* len);
 
 // importAddrByPrivateKey writes the "0x" address of the Ed25519 key whose raw private key the
@@ -232,4 +226,3 @@ int isPrivateKeySame(const char* priHex, size_t len, const char* base58Addr);
 // which has no DER form, gives GenerateAddr of the empty byte string.
 std::string getAddr(const void* key);
 
-// ==== end addresses ====

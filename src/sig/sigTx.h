@@ -2,9 +2,10 @@
 
 // Transaction signing (directly, from JSON, inside a txAck reply) and the EIP-55 account address.
 
+#include <cstddef>
 #include <string>
 
-// ==== addresses ====
+// ---- The EIP-55 address (addresses.cpp) ----
 
 // ToChecksumAddress returns "0x" followed by |addr| in its EIP-55 mixed-case form. A leading
 // "0x" (lowercase x only) is dropped first; the rest is lowercased and each letter a-f whose digit
@@ -17,9 +18,7 @@ std::string ToChecksumAddress(const std::string& addr);
 // SubjectPublicKeyInfo, never the bare 32-byte key.
 std::string GenerateAddr(const std::string& pub);
 
-// ==== end addresses ====
-
-// ==== transaction signing ====
+// ---- Transaction signing (tx_sign.cpp) ----
 
 // A transaction is signed in place: owner k of its utxo block is paired with input k. Each paired
 // input without a contractAddr gets a vinSign holding the key's signature over the 64 lowercase hex
@@ -43,9 +42,7 @@ std::string txSign(CTransaction& tx, void* key);
 // empty transaction, which gives {"utxo":{}}.
 std::string txJsonSign(std::string& json, void* key);
 
-// ==== end transaction signing ====
-
-// ==== txAck signing ====
+// ---- Signing inside a txAck reply (tx_sign.cpp) ----
 
 // toSig reads |ackText| as a txAck reply, signs the transaction held in its txJson with txJsonSign
 // and the key handle |key| (borrowed), and returns the reply written back by txAck::_paseToString
@@ -56,13 +53,9 @@ std::string txJsonSign(std::string& json, void* key);
 // a member is not valid UTF-8.
 std::string toSig(const std::string& ackText, void* key);
 
-// ==== end txAck signing ====
-
-// ==== hex helpers ====
+// ---- Hex helpers (hex_helpers.cpp) ----
 
 // Small hex converters with their own rules (separate from the hexcode codec).
-
-#include <cstddef>
 
 // hexToBinary decodes |hex| two characters at a time, each as std::stoi in base 16 does (leading
 // blanks and a sign accepted; an odd last character is converted alone), keeping each value's low
@@ -85,4 +78,3 @@ unsigned char* parseHexString(const char* hex, size_t* count);
 // free. It returns nullptr when the allocation fails or |bytes| is null with a non-zero |count|.
 char* uint8_to_hex_str_with_delim(const unsigned char* bytes, size_t count);
 
-// ==== end hex helpers ====

@@ -13,18 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "sig/sig.h"
+#include "unit/ed25519_vectors.h"
 
 namespace {
 
-// RFC 8032, section 7.1, TEST 1 and TEST 2 (secret key, message, signature).
-const char kSk1[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const char kSig1[] =
-    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b4"
-    "6bd25bf5f0595bbe24655141438e7a100b";
-const char kSk2[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";
-const char kSig2[] =
-    "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d"
-    "8c387b2eaeb4302aeeb00d291612bb0c00";
+// RFC 8032, section 7.1, TEST 1 and TEST 2 (secret key, message, signature), from the vector file.
+const testutil::Ed25519Vector& test1() { return testutil::rfc8032_vector("TEST 1"); }
+const testutil::Ed25519Vector& test2() { return testutil::rfc8032_vector("TEST 2"); }
 // The DER public key of TEST 1 in Base64, and its Base58Check address (version 0 over
 // RIPEMD-160(SHA-256(DER))), both computed with Python's hashlib and base64 modules.
 const char kPub1[] = "MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
@@ -41,12 +36,13 @@ std::string hex(const unsigned char* p, int n) {
 }
 
 TEST(Companion, AddressAndPublicKeyOfRfc8032Key) {
-    void* key = ImportFromHexStr(kSk1);
+    void* key = ImportFromHexStr(test1().secret_hex.c_str());
     ASSERT_NE(nullptr, key);
     ASSERT_NE(nullptr, get_addr(key));
     EXPECT_STREQ(kAddr1, get_addr(key));
     // The library's own Base58Check code agrees.
-    EXPECT_EQ(0, isPrivateKeySame(kSk1, std::strlen(kSk1), get_addr(key)));
+    const std::string& sk = test1().secret_hex;
+    EXPECT_EQ(0, isPrivateKeySame(sk.c_str(), sk.size(), get_addr(key)));
     char* pub = get_pubstr_base64(key);
     ASSERT_NE(nullptr, pub);
     EXPECT_STREQ(kPub1, pub);
@@ -55,25 +51,21 @@ TEST(Companion, AddressAndPublicKeyOfRfc8032Key) {
 }
 
 TEST(Companion, SignMatchesRfc8032) {
-    struct {
-        const char* sk;
-        std::string msg;
-        const char* sig;
-    } cases[] = {{kSk1, "", kSig1}, {kSk2, "r", kSig2}};
-    for (const auto& c : cases) {
-        void* key = ImportFromHexStr(c.sk);
+    for (const testutil::Ed25519Vector* v : {&test1(), &test2()}) {
+        SCOPED_TRACE(v->name);
+        void* key = ImportFromHexStr(v->secret_hex.c_str());
         unsigned char* sig = nullptr;
         int len = 0;
-        ASSERT_TRUE(Sign(key, c.msg.data(), static_cast<int>(c.msg.size()), &sig, &len));
+        ASSERT_TRUE(Sign(key, v->message.data(), static_cast<int>(v->message.size()), &sig, &len));
         EXPECT_EQ(64, len);
-        EXPECT_EQ(c.sig, hex(sig, len));
+        EXPECT_EQ(testutil::to_hex(v->signature), hex(sig, len));
         std::free(sig);
         free_prikey_handler(key);
     }
 }
 
 TEST(Companion, SignRefusesBadArgumentsAndTouchesNothing) {
-    void* key = ImportFromHexStr(kSk1);
+    void* key = ImportFromHexStr(test1().secret_hex.c_str());
     unsigned char marker = 0;
     unsigned char* sig = &marker;
     int len = 7;
@@ -86,7 +78,7 @@ TEST(Companion, SignRefusesBadArgumentsAndTouchesNothing) {
     EXPECT_EQ(7, len);
     // A NULL message of length 0 is the empty message.
     ASSERT_TRUE(Sign(key, nullptr, 0, &sig, &len));
-    EXPECT_EQ(kSig1, hex(sig, len));
+    EXPECT_EQ(testutil::to_hex(test1().signature), hex(sig, len));
     std::free(sig);
     free_prikey_handler(key);
 }
@@ -98,7 +90,7 @@ TEST(Companion, NullHandle) {
 }
 
 TEST(Companion, AddressTextStaysValidUntilTheNextCall) {
-    void* a = ImportFromHexStr(kSk1);
+    void* a = ImportFromHexStr(test1().secret_hex.c_str());
     void* b = createEVP_KEY();
     const char* first = get_addr(a);
     const std::string copy = first;

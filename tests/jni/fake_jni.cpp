@@ -19,23 +19,6 @@ FakeJni* self(JNIEnv* env) { return static_cast<FakeJni::Env*>(env)->owner; }
 
 const jmethodID kGetBytes = reinterpret_cast<jmethodID>(0x6e7);
 
-std::string modified_utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t u : s) {
-        if (u != 0 && u < 0x80) {
-            out.push_back(static_cast<char>(u));
-        } else if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::u16string from_modified_utf8(const char* s) {
     std::u16string out;
     const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -224,7 +207,7 @@ const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring s, jboolean* is_copy)
         f->violation("GetStringUTFChars of null");
         return nullptr;
     }
-    const std::string m = modified_utf8(str->str);
+    const std::string m = utf8ref::modified_utf8(str->str);
     char* out = static_cast<char*>(std::malloc(m.size() + 1));
     std::memcpy(out, m.c_str(), m.size() + 1);
     if (is_copy != nullptr) {

@@ -14,16 +14,18 @@
 #include "jni/com_example_jni_sig.h"
 #include "jni/fake_jni.h"
 #include "sig/sig.h"
+#include "unit/ed25519_vectors.h"
 
 namespace {
 
 using fakejni::FakeJni;
 
-// RFC 8032, section 7.1, TEST 1.
-const char kRfcSk1[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+// RFC 8032, section 7.1, TEST 1: the secret key from the vector file, and the Base64 text of its
+// signature of the empty message.
+const char* rfc_sk1() { return testutil::rfc8032_vector("TEST 1").secret_hex.c_str(); }
 const char kRfcSig1[] =
     "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18Flbvi"
-    "RlUUFDjnoQCw==";  // Base64 of the signature of the empty message
+    "RlUUFDjnoQCw==";
 
 jlong key_of(const char* hex) {
     FakeJni jni;
@@ -42,7 +44,7 @@ const char kTx[] =
 // ---- what the natives hand back ----
 
 TEST(JniNatives, StringsOutKeepCharactersOutsideTheBmp) {
-    jlong key = key_of(kRfcSk1);
+    jlong key = key_of(rfc_sk1());
     FakeJni jni;
     jstring signed_tx = Java_com_example_jni_sig_sigTx(jni.env(), nullptr, key, jni.utf8_string(kTx));
     const std::u16string text = jni.chars(signed_tx);
@@ -53,7 +55,7 @@ TEST(JniNatives, StringsOutKeepCharactersOutsideTheBmp) {
     free_key(key);
 }
 
-TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8) {
+TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8AndModifiedUtf8) {
     FakeJni jni;
     auto decode = [&](const char* b64) {
         return jni.chars(Java_com_example_jni_sig_Base64Decode(jni.env(), nullptr, jni.utf8_string(b64)));
@@ -61,12 +63,15 @@ TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8) {
     EXPECT_EQ(u"\U0001F600", decode("8J+YgA=="));       // F0 9F 98 80
     EXPECT_EQ(u"a", decode("YQBi"));                     // 'a' 00 'b': ends at the zero byte
     EXPECT_EQ(u"\uFFFD(", decode("wyg="));               // C3 28
-    EXPECT_EQ(u"\uFFFD\uFFFD", decode("wIA="));          // C0 80 is not UTF-8
+    EXPECT_EQ(std::u16string(1, u'\0'), decode("wIA="));  // C0 80: modified UTF-8's U+0000
+    EXPECT_EQ(u"\U00010000", decode("7aCA7bCA"));        // ED A0 80 ED B0 80: a pair in two halves
+    EXPECT_EQ(std::u16string(1, 0xD800), decode("7aCA")); // ED A0 80 alone: a lone surrogate
+    EXPECT_EQ(u"\uFFFD", decode("7aA="));                // ED A0, cut short
     EXPECT_EQ(u"", decode("Z="));                        // malformed: nothing decoded is kept
 }
 
 TEST(JniNatives, SignatureOfRfc8032VectorAndNullHandle) {
-    jlong key = key_of(kRfcSk1);
+    jlong key = key_of(rfc_sk1());
     FakeJni jni;
     jstring s = Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, key, jni.utf8_string(""));
     EXPECT_EQ(kRfcSig1, jni.utf8(s));
@@ -104,18 +109,18 @@ TEST(JniNatives, KeyTextsAreWipedFromTheTemporaryJavaArray) {
     // The byte array that getBytes("UTF-8") made for a hex key holds zeros once the native is done;
     // the fake keeps every object, so the test can look at it afterwards.
     FakeJni jni;
-    jlong key = Java_com_example_jni_sig_ImportPriHexStr(jni.env(), nullptr, jni.utf8_string(kRfcSk1));
+    jlong key = Java_com_example_jni_sig_ImportPriHexStr(jni.env(), nullptr, jni.utf8_string(rfc_sk1()));
     ASSERT_NE(0, key);
-    EXPECT_FALSE(jni.any_array_contains(kRfcSk1));
+    EXPECT_FALSE(jni.any_array_contains(rfc_sk1()));
     EXPECT_EQ(0u, jni.live_locals());
 
     // The same for the Base64 PEM text of importPkey and the hex key of check.
     const std::string pem = jni.utf8(Java_com_example_jni_sig_newPkey(jni.env(), nullptr));
     free_key(Java_com_example_jni_sig_importPkey(jni.env(), nullptr, jni.utf8_string(pem)));
     EXPECT_FALSE(jni.any_array_contains(pem.substr(0, 40)));
-    EXPECT_EQ(0, Java_com_example_jni_private_key_check(jni.env(), nullptr, jni.utf8_string(kRfcSk1),
+    EXPECT_EQ(0, Java_com_example_jni_private_key_check(jni.env(), nullptr, jni.utf8_string(rfc_sk1()),
                                                         jni.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi")));
-    EXPECT_FALSE(jni.any_array_contains(kRfcSk1));
+    EXPECT_FALSE(jni.any_array_contains(rfc_sk1()));
     // Texts that are no secret are left as they are: the message of sigmessage.
     Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, key, jni.utf8_string("plain message"));
     EXPECT_TRUE(jni.any_array_contains("plain message"));
@@ -175,7 +180,7 @@ std::vector<NativeCase> native_cases() {
          }},
         {"ImportPriHexStr",
          [](FakeJni& j, jlong) {
-             return key_result(Java_com_example_jni_sig_ImportPriHexStr(j.env(), nullptr, j.utf8_string(kRfcSk1)));
+             return key_result(Java_com_example_jni_sig_ImportPriHexStr(j.env(), nullptr, j.utf8_string(rfc_sk1())));
          }},
         {"ExportMnemoic",
          [seed](FakeJni& j, jlong) {
@@ -218,7 +223,7 @@ std::vector<NativeCase> native_cases() {
          }},
         {"check",
          [](FakeJni& j, jlong) {
-             jint r = Java_com_example_jni_private_key_check(j.env(), nullptr, j.utf8_string(kRfcSk1),
+             jint r = Java_com_example_jni_private_key_check(j.env(), nullptr, j.utf8_string(rfc_sk1()),
                                                               j.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi"));
              return Outcome{r != 0, nullptr};
          }},
@@ -229,7 +234,7 @@ std::vector<NativeCase> native_cases() {
 // calls nothing but the functions JNI allows while an exception is pending, releases what it holds,
 // and returns its failure value; when none raises, it succeeds.
 TEST(JniNatives, EveryJniExceptionEndsTheNativeAtOnce) {
-    jlong key = key_of(kRfcSk1);
+    jlong key = key_of(rfc_sk1());
     for (const NativeCase& c : native_cases()) {
         int n = 1;
         for (;; ++n) {
@@ -258,7 +263,7 @@ TEST(JniNatives, EveryJniExceptionEndsTheNativeAtOnce) {
 // ---- threads ----
 
 TEST(JniNativesConcurrency, SharedAndSeparateHandles) {
-    jlong shared = key_of(kRfcSk1);
+    jlong shared = key_of(rfc_sk1());
     std::string expected_tx;
     {
         FakeJni jni;

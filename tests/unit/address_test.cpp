@@ -12,6 +12,7 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/ed25519_vectors.h"
 #include "unit/sig_owners.h"
 
 using testutil::CaptureStdout;
@@ -20,16 +21,17 @@ using testutil::Malloced;
 
 namespace {
 
-// RFC 8032, 7.1, TEST 1 and TEST 2: Ed25519 secret keys. Their addresses below were computed from
+// RFC 8032, 7.1, TEST 1 and TEST 2: Ed25519 secret keys, read from the vector file. Their addresses
+// below were computed from
 // the RFC's public keys (as 44-byte DER) by independent code: Python's hashlib SHA-256/RIPEMD-160
 // with a big-integer Base58Check encoder, and a from-scratch Keccak-256 checked against the
 // published Keccak vectors with the EIP-55 rule.
-const char kKey1Hex[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+const char* key1_hex() { return testutil::rfc8032_vector("TEST 1").secret_hex.c_str(); }
 const char kKey1Addr[] = "0x4F2B918a5AE88645E695e4502e7a0ab7819F6153";
 const char kKey1BareAddr[] =
     "0xF7CC70ADc63659b5D37671Dc2B588DB32446684A";  // over the bare 32 bytes
 const char kKey1Base58[] = "1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi";
-const char kKey2Hex[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";
+const char* key2_hex() { return testutil::rfc8032_vector("TEST 2").secret_hex.c_str(); }
 const char kKey2Addr[] = "0xb28D0C110740Fbe278F5bA9331e58f5186bcDa8e";
 const char kKey2Base58[] = "1NFH2q42JmQfXT1VgP8b5MFfNEcrWRh2j9";
 
@@ -136,7 +138,7 @@ TEST(Address, RfcKeysGiveIndependentlyComputedAddresses) {
         const char* base58;
     };
     for (const Case& c :
-         {Case{kKey1Hex, kKey1Addr, kKey1Base58}, Case{kKey2Hex, kKey2Addr, kKey2Base58}}) {
+         {Case{key1_hex(), kKey1Addr, kKey1Base58}, Case{key2_hex(), kKey2Addr, kKey2Base58}}) {
         SCOPED_TRACE(c.hex);
         Key key(ImportFromHexStr(c.hex));
         ASSERT_TRUE(key);
@@ -157,7 +159,7 @@ TEST(Address, RfcKeysGiveIndependentlyComputedAddresses) {
 }
 
 TEST(Address, DerFormNotBareKey) {
-    Key key(ImportFromHexStr(kKey1Hex));
+    Key key(ImportFromHexStr(key1_hex()));
     ASSERT_TRUE(key);
     const std::string der = getPubStr(key.get());
     EXPECT_EQ(GenerateAddr(der.substr(12)), kKey1BareAddr);
@@ -202,22 +204,22 @@ TEST(ImportAddress, WritersHonourLenAndCapacity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "len " << c.len << " cap " << c.cap);
         const std::string got_addr =
-            write_with(importAddrByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
+            write_with(importAddrByPrivateKey, key1_hex(), c.len, c.cap, c.writes);
         const std::string got_b58 =
-            write_with(importBase58ByPrivateKey, kKey1Hex, c.len, c.cap, c.writes);
+            write_with(importBase58ByPrivateKey, key1_hex(), c.len, c.cap, c.writes);
         if (c.writes) {
             EXPECT_EQ(got_addr, addr.substr(0, c.len - 1));
             EXPECT_EQ(got_b58, base58.substr(0, c.len - 1));
         }
     }
-    importAddrByPrivateKey(kKey1Hex, 64, nullptr, 2048);  // null out: nothing, no crash
-    importBase58ByPrivateKey(kKey1Hex, 64, nullptr, 2048);
+    importAddrByPrivateKey(key1_hex(), 64, nullptr, 2048);  // null out: nothing, no crash
+    importBase58ByPrivateKey(key1_hex(), 64, nullptr, 2048);
 }
 
 TEST(ImportAddress, Base58OfValidKeyPassesTheChecker) {
     char out[2048];
     std::memset(out, 0, sizeof(out));
-    importBase58ByPrivateKey(kKey2Hex, 64, out, sizeof(out));
+    importBase58ByPrivateKey(key2_hex(), 64, out, sizeof(out));
     const std::string text = out;
     EXPECT_EQ(text, kKey2Base58);
     EXPECT_EQ(text[0], '1');
@@ -226,13 +228,18 @@ TEST(ImportAddress, Base58OfValidKeyPassesTheChecker) {
 }
 
 TEST(ImportAddress, InvalidHexLeavesBufferUntouched) {
+    const std::string key = key1_hex();
+    const std::string digits30 = key.substr(0, 30);
+    const std::string prefixed_short = "0x" + key.substr(0, 4);
+    const std::string bytes33 = key + "00";
     const char* bad[] = {
-        "9d61b19deffd5a60ba844af492ec2c",  // 30 digits
+        digits30.c_str(),  // 30 digits
         "",
         "zz",
-        "0x9d61",
+        prefixed_short.c_str(),  // "0x" and four digits
         nullptr,
-        "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f6000"};  // 33 bytes
+        bytes33.c_str(),  // 33 bytes
+    };
     for (const char* hex : bad) {
         SCOPED_TRACE(hex == nullptr ? "(null)" : hex);
         write_with(importAddrByPrivateKey, hex, 64, 2048, false);
@@ -243,17 +250,18 @@ TEST(ImportAddress, InvalidHexLeavesBufferUntouched) {
 TEST(IsPrivateKeySame, ResultsAndTexts) {
     {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame(kKey1Hex, 64, kKey1Base58), 0);
+        EXPECT_EQ(isPrivateKeySame(key1_hex(), 64, kKey1Base58), 0);
         EXPECT_EQ(out.text(), "");
     }
     {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame(kKey1Hex, 64, kKey2Base58), -1);
+        EXPECT_EQ(isPrivateKeySame(key1_hex(), 64, kKey2Base58), -1);
         EXPECT_EQ(out.text(), "Base58 error\n");
     }
     {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame("9d61b19deffd5a60ba844af492ec2c", 64, ""), -2);
+        const std::string digits30 = std::string(key1_hex()).substr(0, 30);
+        EXPECT_EQ(isPrivateKeySame(digits30.c_str(), 64, ""), -2);
         EXPECT_EQ(out.text(), "New Addr error");
     }
     // The comparison is exact: an empty, shortened, lowercased or missing address differs.
@@ -261,18 +269,18 @@ TEST(IsPrivateKeySame, ResultsAndTexts) {
     for (const std::string& other :
          {std::string(""), addr.substr(0, addr.size() - 1), lower(addr)}) {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame(kKey1Hex, 64, other.c_str()), -1) << other;
+        EXPECT_EQ(isPrivateKeySame(key1_hex(), 64, other.c_str()), -1) << other;
         EXPECT_EQ(out.text(), "Base58 error\n");
     }
     {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame(kKey1Hex, 64, nullptr), -1);
+        EXPECT_EQ(isPrivateKeySame(key1_hex(), 64, nullptr), -1);
         EXPECT_EQ(out.text(), "Base58 error\n");
     }
     // Upper-case hex and a "0x" prefix name the same key.
     {
         CaptureStdout out;
-        EXPECT_EQ(isPrivateKeySame(("0x" + upper(kKey1Hex)).c_str(), 66, kKey1Base58), 0);
+        EXPECT_EQ(isPrivateKeySame(("0x" + upper(key1_hex())).c_str(), 66, kKey1Base58), 0);
     }
 }
 
@@ -285,9 +293,9 @@ TEST(AddressConcurrency, ParallelDerivationsAgree) {
         threads.emplace_back([t, &failures] {
             for (int round = 0; round < 50; ++round) {
                 char b58[64] = {0};
-                importBase58ByPrivateKey(t % 2 ? kKey1Hex : kKey2Hex, 64, b58, sizeof(b58));
+                importBase58ByPrivateKey(t % 2 ? key1_hex() : key2_hex(), 64, b58, sizeof(b58));
                 char addr[64] = {0};
-                importAddrByPrivateKey(t % 2 ? kKey1Hex : kKey2Hex, 64, addr, sizeof(addr));
+                importAddrByPrivateKey(t % 2 ? key1_hex() : key2_hex(), 64, addr, sizeof(addr));
                 if (std::string(b58) != (t % 2 ? kKey1Base58 : kKey2Base58) ||
                     std::string(addr) != (t % 2 ? kKey1Addr : kKey2Addr) ||
                     ToChecksumAddress("5aaeb6053f3e94c9b9a09f33669435e7ef1beaed") != kEip55[4]) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -74,6 +75,121 @@ std::string word_of(int value) {
     entropy[1] = static_cast<char>((value & 7) << 5);
     const std::string phrase = phrase_of(entropy);
     return phrase.substr(0, phrase.find(' '));
+}
+
+// The 2048 words in value order, as mnemonic_from_data writes them (the first test below checks
+// them against the published file).
+const std::vector<std::string>& word_list() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (int v = 0; v < 2048; ++v) {
+            out.push_back(word_of(v));
+        }
+        return out;
+    }();
+    return words;
+}
+
+// What one mnemonic_check call returns and writes into an entropy buffer filled with 0x55 and a
+// length preset to -1.
+struct Outcome {
+    int result = 0;
+    int len = -1;
+    std::string entropy = std::string(32, '\x55');
+    bool operator==(const Outcome& o) const {
+        return result == o.result && len == o.len && entropy == o.entropy;
+    }
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "result " << o.result << ", len " << o.len << ", entropy "
+        << testutil::to_hex(o.entropy);
+}
+
+Outcome run_check(const std::string& phrase) {
+    Outcome o;
+    uint8_t entropy[32];
+    std::memset(entropy, 0x55, sizeof(entropy));
+    o.result = mnemonic_check(phrase.c_str(), entropy, &o.len);
+    o.entropy.assign(reinterpret_cast<const char*>(entropy), sizeof(entropy));
+    return o;
+}
+
+// The reference checker, written the plain way and independent of the library's lookup: the
+// phrase split at every space, each word found in a std::map of the list (so no use of the list's
+// order or of its unique four-letter prefixes), one bool per bit, the checksum from OpenSSL. The
+// entropy and its length are written once every word is known, as the header promises.
+Outcome reference_check(const std::string& phrase) {
+    static const std::map<std::string, int> index_of = [] {
+        std::map<std::string, int> m;
+        for (size_t i = 0; i < word_list().size(); ++i) {
+            m.emplace(word_list()[i], static_cast<int>(i));
+        }
+        return m;
+    }();
+    Outcome o;
+    std::vector<std::string> words(1);
+    for (char c : phrase) {
+        if (c == ' ') {
+            words.emplace_back();
+        } else {
+            words.back() += c;
+        }
+    }
+    const size_t n = words.size();
+    if (n != 12 && n != 18 && n != 24) {
+        return o;
+    }
+    std::vector<bool> bits;
+    for (const std::string& w : words) {
+        const auto it = index_of.find(w);
+        if (it == index_of.end()) {
+            return o;
+        }
+        for (int b = 10; b >= 0; --b) {
+            bits.push_back(((it->second >> b) & 1) != 0);
+        }
+    }
+    const size_t len = n * 4 / 3;
+    std::string entropy(len, '\0');
+    for (size_t k = 0; k < len * 8; ++k) {
+        if (bits[k]) {
+            entropy[k / 8] = static_cast<char>(entropy[k / 8] | (0x80 >> (k % 8)));
+        }
+    }
+    o.entropy.replace(0, len, entropy);
+    o.len = static_cast<int>(len);
+    const std::string digest = from_hex(sha256_hex(entropy));
+    o.result = 1;
+    for (size_t k = 0; k < n / 3; ++k) {  // 4, 6 or 8 checksum bits
+        if (bits[len * 8 + k] != (((static_cast<uint8_t>(digest[0]) >> (7 - k)) & 1) != 0)) {
+            o.result = 0;
+        }
+    }
+    return o;
+}
+
+// Texts that come close to list words: every proper prefix (so the four-letter prefix of a longer
+// word, and a three-letter word's own prefix), the word with a letter added, its last letter
+// changed, its first letter in upper case, its first four letters with another tail, and bytes
+// outside ASCII.
+std::vector<std::string> near_misses(const std::string& w) {
+    std::vector<std::string> out;
+    for (size_t n = 0; n < w.size(); ++n) {
+        out.push_back(w.substr(0, n));
+    }
+    out.push_back(w + "a");
+    out.push_back(w + "s");
+    out.push_back(w + "\xff");
+    std::string last = w;
+    last.back() = static_cast<char>(last.back() == 'z' ? 'a' : last.back() + 1);
+    out.push_back(last);
+    std::string capital = w;
+    capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+    out.push_back(capital);
+    out.push_back(w.substr(0, 4) + "qqqq");
+    out.push_back(w.substr(0, 3) + "\x80");
+    return out;
 }
 
 }  // namespace
@@ -295,4 +411,97 @@ TEST(Bip39, RandomRoundTrips) {
         ASSERT_EQ(1, mnemonic_check(phrase.c_str(), out, &out_len)) << phrase;
         ASSERT_EQ(Bytes(entropy), Bytes(out, static_cast<size_t>(out_len)));
     }
+}
+
+// The word lookup against the reference: every list word and its near misses, each at every
+// position of a 12-, 18- and 24-word phrase (so at every bit offset, and as the last word that
+// carries the checksum), give the same result, entropy and length.
+TEST(Bip39, CheckAgreesWithReferenceOnEveryWordAndItsNearMisses) {
+    const auto& words = word_list();
+    std::mt19937 rng(99);
+    size_t compared = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::vector<std::string> candidates = near_misses(words[i]);
+        candidates.push_back(words[i]);
+        for (const std::string& candidate : candidates) {
+            const size_t n = std::vector<size_t>{12, 18, 24}[compared % 3];
+            std::vector<std::string> phrase(n);
+            for (auto& w : phrase) {
+                w = words[rng() % words.size()];
+            }
+            phrase[(compared / 3) % n] = candidate;
+            const std::string text = join(phrase);
+            ASSERT_EQ(reference_check(text), run_check(text)) << text;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2048u * 10);
+}
+
+// Random texts built from list words, near misses and odd separators, and valid phrases with one
+// word replaced: the checker and the reference agree on every one, accepted or refused.
+TEST(Bip39, CheckAgreesWithReferenceOnRandomTexts) {
+    const auto& words = word_list();
+    std::mt19937 rng(2024);
+    int accepted = 0;
+    int checksum_failures = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        if (round % 2 == 0) {
+            // A valid phrase of random entropy, with at most one word changed.
+            std::string entropy(static_cast<size_t>(16 + 8 * (rng() % 3)), '\0');
+            for (auto& c : entropy) {
+                c = static_cast<char>(rng());
+            }
+            std::vector<std::string> phrase;
+            const std::string valid = phrase_of(entropy);
+            for (size_t start = 0;;) {
+                const size_t end = valid.find(' ', start);
+                phrase.push_back(valid.substr(start, end - start));
+                if (end == std::string::npos) {
+                    break;
+                }
+                start = end + 1;
+            }
+            const size_t at = rng() % phrase.size();
+            switch (rng() % 3) {
+                case 0:
+                    phrase[at] = words[rng() % words.size()];
+                    break;
+                case 1: {
+                    const auto misses = near_misses(phrase[at]);
+                    phrase[at] = misses[rng() % misses.size()];
+                    break;
+                }
+                default:
+                    break;
+            }
+            text = join(phrase);
+        } else {
+            const int n = 10 + static_cast<int>(rng() % 16);
+            for (int i = 0; i < n; ++i) {
+                if (i > 0) {
+                    const char* separators[] = {" ", " ", " ", " ", " ", " ", "  ", "\t"};
+                    text += separators[rng() % 8];
+                }
+                const std::string& w = words[rng() % words.size()];
+                if (rng() % 8 == 0) {
+                    const auto misses = near_misses(w);
+                    text += misses[rng() % misses.size()];
+                } else {
+                    text += w;
+                }
+            }
+            if (rng() % 16 == 0) {
+                text = (rng() % 2 ? " " : "") + text + (rng() % 2 ? " " : "");
+            }
+        }
+        const Outcome expected = reference_check(text);
+        ASSERT_EQ(expected, run_check(text)) << text;
+        accepted += expected.result;
+        checksum_failures += (expected.result == 0 && expected.len > 0);
+    }
+    // Both outcomes that write the entropy occur often, so the comparison covers them.
+    EXPECT_GT(accepted, 2000);
+    EXPECT_GT(checksum_failures, 2000);
 }

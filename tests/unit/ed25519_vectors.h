@@ -81,4 +81,17 @@ inline std::vector<Ed25519Vector> read_rfc8032_vectors() {
     return out;
 }
 
+// rfc8032_vector returns the block of the file named |name| ("TEST 1", "TEST 2", ...); the file is
+// read once. Throws if no block has that name. Tests take the RFC keys, messages and signatures
+// from here rather than typing them again.
+inline const Ed25519Vector& rfc8032_vector(const std::string& name) {
+    static const std::vector<Ed25519Vector> vectors = read_rfc8032_vectors();
+    for (const Ed25519Vector& v : vectors) {
+        if (v.name == name) {
+            return v;
+        }
+    }
+    throw std::runtime_error("no RFC 8032 vector named " + name);
+}
+
 }  // namespace testutil

@@ -8,15 +8,19 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/buffer.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "test_util.h"
 
 namespace {
@@ -32,7 +36,7 @@ ossl::Ptr<EVP_PKEY> ed25519_key() { return ossl::Ptr<EVP_PKEY>(EVP_PKEY_Q_keygen
 std::string der_of(EVP_PKEY* key) {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key, &der);
-    ossl::OpenSslBuffer<unsigned char> owned(der);
+    ossl::Memory<unsigned char> owned(der);
     return len > 0 ? std::string(reinterpret_cast<char*>(der), len) : std::string();
 }
 
@@ -597,6 +601,223 @@ TEST(EnvelopePubKey, ReadsDerOfAnyTypeAndRejectsTheRest) {
         EXPECT_FALSE(alice().GetEDPubKeyByBytes(b, sentinel));
         EXPECT_EQ(sentinel, ed.get());
     }
+}
+
+// ---- DER public keys: GetPubKeyByBytes against d2i_PUBKEY ----
+//
+// GetPubKeyByBytes reads the usual RSA form itself and leaves the rest to d2i_PUBKEY. For every
+// input below both must agree: the same verdict and, when accepted, a key with the same encoding,
+// type, size and printed form. The inputs are built by hand; the verdict is OpenSSL's.
+
+// A DER element with the minimal length form, or with |len_bytes| long-form length bytes.
+std::string der(unsigned char tag, const std::string& body, int len_bytes = 0) {
+    std::string out(1, static_cast<char>(tag));
+    const size_t len = body.size();
+    if (len_bytes == 0) {
+        len_bytes = len < 0x80 ? -1 : len < 0x100 ? 1 : 2;
+    }
+    if (len_bytes < 0) {
+        out.push_back(static_cast<char>(len));
+    } else {
+        out.push_back(static_cast<char>(0x80 | len_bytes));
+        for (int i = len_bytes - 1; i >= 0; --i) {
+            out.push_back(static_cast<char>(i < 8 ? (len >> (8 * i)) & 0xff : 0));
+        }
+    }
+    return out + body;
+}
+
+// A positive DER INTEGER of the big-endian |magnitude| (leading zeros kept as given).
+std::string der_uint(const std::string& magnitude) {
+    const bool pad = magnitude.empty() || (static_cast<unsigned char>(magnitude[0]) & 0x80) != 0;
+    return der(0x02, (pad ? std::string(1, '\0') : std::string()) + magnitude);
+}
+
+const std::string kRsaAlgorithmId = testutil::from_hex("300d06092a864886f70d0101010500");
+
+struct RsaSpki {
+    RsaSpki(std::string n_bytes, std::string e_bytes)
+        : n(std::move(n_bytes)), e(std::move(e_bytes)) {}
+    std::string n, e;
+    std::string algorithm = kRsaAlgorithmId;
+    std::string n_der, e_der;  // when set, used instead of der_uint(n), der_uint(e)
+    char unused_bits = 0;
+    int outer_len_bytes = 0;
+    std::string der_bytes() const {
+        const std::string key = der(
+            0x30, (n_der.empty() ? der_uint(n) : n_der) + (e_der.empty() ? der_uint(e) : e_der));
+        return der(0x30, algorithm + der(0x03, std::string(1, unused_bits) + key), outer_len_bytes);
+    }
+};
+
+// |bits| random bits, top bit set, odd.
+std::string random_modulus(int bits) {
+    std::string n((bits + 7) / 8, '\0');
+    EXPECT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(&n[0]), static_cast<int>(n.size())), 1);
+    const int top = (bits - 1) % 8;
+    n[0] = static_cast<char>((static_cast<unsigned char>(n[0]) & ((2 << top) - 1)) | (1 << top));
+    n.back() = static_cast<char>(n.back() | 1);
+    return n;
+}
+
+std::string printed_public(EVP_PKEY* key) {
+    ossl::Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    EVP_PKEY_print_public(bio.get(), key, 0, nullptr);
+    BUF_MEM* mem = nullptr;
+    BIO_get_mem_ptr(bio.get(), &mem);
+    return std::string(mem->data, mem->length);
+}
+
+// Returns whether OpenSSL accepted |bytes|, after checking that GetPubKeyByBytes agrees.
+bool expect_reads_like_d2i(const std::string& bytes) {
+    const ossl::Ptr<EVP_PKEY> want = key_of_der(bytes);
+    const ossl::Ptr<EVP_PKEY> sentinel = ed25519_key();
+    EVP_PKEY* got = sentinel.get();
+    const bool ok = GetPubKeyByBytes(bytes, got);
+    EXPECT_EQ(ok, want != nullptr) << testutil::to_hex(bytes);
+    if (!ok || !want) {
+        EXPECT_EQ(got, sentinel.get());
+        return want != nullptr;
+    }
+    const ossl::Ptr<EVP_PKEY> owned(got);
+    EXPECT_EQ(Bytes(der_of(got)), Bytes(der_of(want.get())));
+    EXPECT_EQ(EVP_PKEY_eq(got, want.get()), 1);
+    EXPECT_EQ(EVP_PKEY_get_id(got), EVP_PKEY_get_id(want.get()));
+    EXPECT_EQ(EVP_PKEY_get_base_id(got), EVP_PKEY_get_base_id(want.get()));
+    EXPECT_STREQ(EVP_PKEY_get0_type_name(got), EVP_PKEY_get0_type_name(want.get()));
+    EXPECT_EQ(EVP_PKEY_get0_provider(got), EVP_PKEY_get0_provider(want.get()));
+    EXPECT_EQ(EVP_PKEY_get_bits(got), EVP_PKEY_get_bits(want.get()));
+    EXPECT_EQ(EVP_PKEY_get_security_bits(got), EVP_PKEY_get_security_bits(want.get()));
+    EXPECT_EQ(EVP_PKEY_get_size(got), EVP_PKEY_get_size(want.get()));
+    EXPECT_EQ(printed_public(got), printed_public(want.get()));
+    return true;
+}
+
+TEST(EnvelopePubKey, ReadsExactlyWhatD2iPubkeyReads) {
+    const std::string e65537 = testutil::from_hex("010001");
+    const std::string n2048 = random_modulus(2048);
+    const RsaSpki base{n2048, e65537};
+    const std::string base_der = base.der_bytes();
+    // The hand-built form is the one OpenSSL writes.
+    const ossl::Ptr<EVP_PKEY> base_key = key_of_der(base_der);
+    ASSERT_TRUE(base_key);
+    ASSERT_EQ(Bytes(der_of(base_key.get())), Bytes(base_der));
+
+    struct Case {
+        std::string what, der;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const std::string& what, const std::string& d, bool accepted) {
+        cases.push_back({what, d, accepted});
+    };
+    auto rsa = [&](const std::string& what, RsaSpki k, bool accepted) {
+        add(what, k.der_bytes(), accepted);
+    };
+
+    // Real keys of several types.
+    const ossl::Ptr<EVP_PKEY> rsa512(EVP_RSA_gen(512));
+    const ossl::Ptr<EVP_PKEY> rsa1024(EVP_RSA_gen(1024));
+    const ossl::Ptr<EVP_PKEY> p256(EVP_EC_gen("P-256"));
+    const ossl::Ptr<EVP_PKEY> x25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
+    const ossl::Ptr<EVP_PKEY> ed448(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED448"));
+    const ossl::Ptr<EVP_PKEY> ed = ed25519_key();
+    add("envelope RSA-2048", alice().getPubstr(), true);
+    add("RSA-512", der_of(rsa512.get()), true);
+    add("RSA-1024", der_of(rsa1024.get()), true);
+    add("EC P-256", der_of(p256.get()), true);
+    add("X25519", der_of(x25519.get()), true);
+    add("Ed448", der_of(ed448.get()), true);
+    add("Ed25519", der_of(ed.get()), true);
+
+    // The usual RSA form at the edges of the sizes read without d2i_PUBKEY, and past them.
+    for (int bits : {504, 512, 1023, 2048, 2049, 3072, 4096, 8192, 16384, 16385, 16392}) {
+        rsa("modulus of " + std::to_string(bits) + " bits", {random_modulus(bits), e65537}, true);
+    }
+    const std::string e_cases[] = {
+        "03", "05",     "0101", "7fffffffffffffff", "ffffffffffffffff", "010000000000000001", "01",
+        "02", "010000", "00"};
+    for (const std::string& e : e_cases) {
+        rsa("exponent " + e, {n2048, testutil::from_hex(e)}, true);
+    }
+    std::string even_n = n2048;
+    even_n.back() = static_cast<char>(even_n.back() & 0xfe);
+    rsa("even modulus", {even_n, e65537}, true);
+    rsa("modulus 1", {std::string(1, '\1'), e65537}, true);
+
+    // Other encodings of an RSA key: d2i_PUBKEY's verdict, whatever it is, must be kept.
+    RsaSpki k = base;
+    k.algorithm = testutil::from_hex("300b06092a864886f70d010101");
+    rsa("no NULL parameters", k, true);
+    k = base;
+    k.algorithm = testutil::from_hex("300d06092a864886f70d01010a0500");
+    rsa("RSASSA-PSS identifier", k, false);
+    k = base;
+    k.algorithm = testutil::from_hex("300f06092a864886f70d01010105000500");
+    rsa("extra algorithm parameter", k, false);
+    k = base;
+    k.outer_len_bytes = 3;
+    rsa("long length form", k, true);
+    k = base;
+    k.n_der = der(0x02, std::string(2, '\0') + n2048);
+    rsa("modulus with two leading zeros", k, true);
+    k = base;
+    k.n_der = der(0x02, n2048);
+    rsa("negative modulus", k, true);
+    k = base;
+    k.e_der = der(0x02, std::string(1, '\0') + e65537);
+    rsa("exponent with a leading zero", k, true);
+    k = base;
+    k.e_der = der(0x02, "");
+    rsa("empty exponent", k, true);
+    k = base;
+    k.unused_bits = 1;
+    rsa("one unused bit", k, true);
+    add("trailing byte", base_der + "\x00", true);
+    add("trailing garbage", base_der + std::string(100, '\x5a'), true);
+    add("a second key after the first", base_der + base_der, true);
+    add("indefinite length", "\x30\x80" + base_der.substr(4) + std::string(2, '\0'), true);
+    add("empty sequence", std::string("\x30\x00", 2), false);
+    {
+        const std::string key = der(0x30, der_uint(n2048) + der_uint(e65537) + der_uint("\x01"));
+        add("three integers", der(0x30, kRsaAlgorithmId + der(0x03, std::string(1, '\0') + key)),
+            false);
+        const std::string two = der(0x30, der_uint(n2048) + der_uint(e65537));
+        add("bits after the key",
+            der(0x30, kRsaAlgorithmId + der(0x03, std::string(1, '\0') + two + '\0')), true);
+        add("element after the bit string",
+            der(0x30, kRsaAlgorithmId + der(0x03, std::string(1, '\0') + two) + der(0x05, "")),
+            false);
+    }
+
+    // Every prefix of an RSA and an Ed25519 key, and every byte of them changed.
+    for (const std::string& d : {base_der, der_of(ed.get())}) {
+        for (size_t len = 0; len < d.size(); ++len) {
+            add("prefix of " + std::to_string(len), d.substr(0, len), false);
+        }
+        for (size_t i = 0; i < d.size(); ++i) {
+            for (unsigned char flip : {0x01, 0x80}) {
+                std::string m = d;
+                m[i] = static_cast<char>(m[i] ^ flip);
+                // Whether a changed byte is still a key is OpenSSL's to say: no expectation here.
+                add("byte " + std::to_string(i) + " ^ " + std::to_string(flip), m, false);
+            }
+        }
+    }
+
+    size_t accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ok = expect_reads_like_d2i(c.der);
+        accepted += ok ? 1 : 0;
+        // The named cases also pin OpenSSL 3.0's own verdict (it reads BER leniently: long and
+        // indefinite lengths, an empty INTEGER), so that a change there shows here.
+        if (c.what.rfind("prefix of", 0) != 0 && c.what.rfind("byte ", 0) != 0) {
+            EXPECT_EQ(ok, c.accepted);
+        }
+    }
+    // The changed bytes inside the modulus keep a readable key: the usual form was exercised.
+    EXPECT_GT(accepted, 400u);
 }
 
 // ---- SplitString ----

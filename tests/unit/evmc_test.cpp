@@ -15,6 +15,7 @@
 
 #include "codec/util2.h"
 #include "test_util.h"
+#include "unit/ed25519_vectors.h"
 
 using testutil::Bytes;
 
@@ -278,9 +279,8 @@ TEST(EvmAddress, GenerateEvmAddrIsHash160InLowercaseHex) {
     // A 44-byte DER Ed25519 public key (RFC 8032 test 1 key behind the SPKI header), a string with
     // NUL bytes and the empty string, checked against OpenSSL's SHA-256 and RIPEMD-160 and against
     // bu_Hash160.
-    const std::string der = testutil::from_hex(
-        "302a300506032b6570032100"
-        "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    const std::string der = testutil::from_hex("302a300506032b6570032100") +
+                            testutil::rfc8032_vector("TEST 1").public_key;
     for (const std::string& key : {der, std::string("\0a\0", 3), std::string()}) {
         SCOPED_TRACE(testutil::to_hex(key));
         const std::string want = ripemd160_of_sha256(key);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_util.h"
+#include "unit/ed25519_vectors.h"
 
 namespace {
 
@@ -118,10 +119,17 @@ TEST(HexStrings, Str2Hex) {
 }
 
 TEST(HexStrings, Hex2Str) {
-    const std::string digits = "9D61B19DEFFD5A60BA844AF492EC2CC44449C5697B326919703BAC031CAE7F60";
+    // The RFC 8032 TEST 1 secret key as sample digits: lowercase in the file, upper-cased here.
+    const std::string lower = testutil::rfc8032_vector("TEST 1").secret_hex;
+    std::string digits = lower;
+    for (char& c : digits) {
+        c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    }
+    ASSERT_NE(digits, lower);
     const std::string bytes = Hex2Str("0x" + digits);
     ASSERT_EQ(bytes.size(), 32u);
-    EXPECT_EQ(Str2Hex(bytes), "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    EXPECT_EQ(Bytes(bytes), Bytes(testutil::from_hex(lower)));
+    EXPECT_EQ(Str2Hex(bytes), lower);
     EXPECT_EQ(Bytes(Hex2Str(digits)), Bytes(bytes));
 
     // Text that does not decode gives an empty string, like empty input.

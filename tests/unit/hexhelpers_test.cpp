@@ -25,23 +25,24 @@ std::string as_string(const unsigned char* p, size_t n) {
 
 }  // namespace
 
+// The 22 hex digits with their values written out; every other byte value is refused.
 TEST(HexDigits, HexToIntAndHexCharToDecimal) {
+    const std::string digits = "0123456789abcdefABCDEF";
+    const int values[] = {0,  1,  2,  3,  4,  5,  6, 7, 8, 9,  // 0-9
+                          10, 11, 12, 13, 14, 15,              // a-f
+                          10, 11, 12, 13, 14, 15};             // A-F
+    ASSERT_EQ(digits.size(), sizeof(values) / sizeof(values[0]));
+    for (size_t i = 0; i < digits.size(); ++i) {
+        EXPECT_EQ(values[i], hex_to_int(digits[i])) << digits[i];
+        EXPECT_EQ(values[i], hexCharToDecimal(digits[i])) << digits[i];
+    }
     for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        int expected = -1;
-        if (c >= '0' && c <= '9') {
-            expected = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            expected = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            expected = c - 'A' + 10;
+        if (digits.find(ch) != std::string::npos) {
+            continue;
         }
-        EXPECT_EQ(expected, hex_to_int(ch)) << c;
-        if (expected >= 0) {
-            EXPECT_EQ(expected, hexCharToDecimal(ch)) << c;
-        } else {
-            EXPECT_THROW(hexCharToDecimal(ch), std::invalid_argument) << c;
-        }
+        EXPECT_EQ(-1, hex_to_int(ch)) << c;
+        EXPECT_THROW(hexCharToDecimal(ch), std::invalid_argument) << c;
     }
     EXPECT_EQ(15, hex_to_int('F'));
     EXPECT_EQ(-1, hex_to_int('g'));
@@ -169,7 +170,25 @@ TEST(Uint8ToHexStr, NoDelimiter) {
     }
     Malloced text(uint8_to_hex_str_with_delim(all.data(), all.size()));
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ(testutil::to_hex(as_string(all.data(), all.size())), std::string(text.get()));
+    // Byte values 0 to 255, sixteen to a line.
+    const std::string expected =
+        "000102030405060708090a0b0c0d0e0f"
+        "101112131415161718191a1b1c1d1e1f"
+        "202122232425262728292a2b2c2d2e2f"
+        "303132333435363738393a3b3c3d3e3f"
+        "404142434445464748494a4b4c4d4e4f"
+        "505152535455565758595a5b5c5d5e5f"
+        "606162636465666768696a6b6c6d6e6f"
+        "707172737475767778797a7b7c7d7e7f"
+        "808182838485868788898a8b8c8d8e8f"
+        "909192939495969798999a9b9c9d9e9f"
+        "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf"
+        "b0b1b2b3b4b5b6b7b8b9babbbcbdbebf"
+        "c0c1c2c3c4c5c6c7c8c9cacbcccdcecf"
+        "d0d1d2d3d4d5d6d7d8d9dadbdcdddedf"
+        "e0e1e2e3e4e5e6e7e8e9eaebecedeeef"
+        "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
+    EXPECT_EQ(expected, std::string(text.get()));
     // Read back with the strict decoder.
     MallocedBytes back(convertCharToUint8(text.get(), std::strlen(text.get())));
     ASSERT_NE(nullptr, back);

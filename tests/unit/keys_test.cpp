@@ -178,8 +178,13 @@ TEST(KeysPem, RsaKeyImportsButHasNoRawForm) {
 }
 
 TEST(KeysHex, ImportExportRoundTrip) {
-    const std::string lower = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-    const std::string upper = "9D61B19DEFFD5A60BA844AF492EC2CC44449C5697B326919703BAC031CAE7F60";
+    // RFC 8032 TEST 1, whose file text is lowercase.
+    const std::string lower = testutil::rfc8032_vector("TEST 1").secret_hex;
+    std::string upper = lower;
+    for (char& c : upper) {
+        c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    }
+    ASSERT_NE(lower, upper);
     for (const std::string& text : {lower, upper, "0x" + lower, "0x" + upper}) {
         CaptureStdout out;
         Key key(ImportFromHexStr(text.c_str()));
@@ -196,7 +201,7 @@ TEST(KeysHex, ImportExportRoundTrip) {
 }
 
 TEST(KeysHex, ImportRefusals) {
-    const std::string d64 = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+    const std::string d64 = testutil::rfc8032_vector("TEST 1").secret_hex;
     const std::string cases[] = {
         "",
         d64.substr(0, 62),
@@ -275,8 +280,7 @@ TEST(KeysPublic, PlainFormsCarryANul) {
 
 // A key with only a public half has no private forms but still its DER public key.
 TEST(KeysPublic, PublicOnlyKey) {
-    const std::string raw_pub =
-        testutil::from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    const std::string raw_pub = testutil::rfc8032_vector("TEST 1").public_key;
     Key pub(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw_pub.data()), 32));
     ASSERT_NE(pub, nullptr);

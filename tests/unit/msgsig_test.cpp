@@ -21,7 +21,8 @@ using testutil::error_line;
 using testutil::Key;
 using testutil::strip_log_paths;
 
-const char kTest1Secret[] = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+// The secret key of RFC 8032, section 7.1, TEST 1, as hex text.
+const char* test1_secret() { return testutil::rfc8032_vector("TEST 1").secret_hex.c_str(); }
 
 // Verification done with OpenSSL alone, from nothing but the raw 32-byte public key: an independent
 // check that what the library signs is a standard Ed25519 signature.
@@ -108,21 +109,21 @@ TEST(MsgSigSign, DeterministicAndVerifiedIndependently) {
 }
 
 TEST(MsgSigSign, ReplacesTheOutputOnSuccess) {
-    Key key(ImportFromHexStr(kTest1Secret));
+    Key key(ImportFromHexStr(test1_secret()));
     std::string out = "previous contents";
     ASSERT_TRUE(sig(key.get(), "", out));
     EXPECT_EQ(out.size(), 64u);
-    EXPECT_EQ(Bytes(out), Bytes(testutil::read_rfc8032_vectors()[0].signature));
+    EXPECT_EQ(Bytes(out), Bytes(testutil::rfc8032_vector("TEST 1").signature));
 }
 
 TEST(MsgSigSign, EmptyMessageThroughThePlainForm) {
-    Key key(ImportFromHexStr(kTest1Secret));
+    Key key(ImportFromHexStr(test1_secret()));
     unsigned char* buf = nullptr;
     int len = 0;
     ASSERT_TRUE(sig_(key.get(), nullptr, 0, &buf, &len));
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(buf, std::free);
     EXPECT_EQ(len, 64);
-    EXPECT_EQ(Bytes(buf, 64), Bytes(testutil::read_rfc8032_vectors()[0].signature));
+    EXPECT_EQ(Bytes(buf, 64), Bytes(testutil::rfc8032_vector("TEST 1").signature));
     EXPECT_TRUE(verf_(key.get(), nullptr, 0, reinterpret_cast<char*>(buf), len));
 }
 
@@ -241,7 +242,7 @@ TEST(MsgSigPlainForms, BadArgumentsAllocateNothing) {
 
 // A key that cannot sign fails without a line; one that cannot verify reports the init step.
 TEST(MsgSigKeyKinds, KeysThatCannotSignOrVerify) {
-    const auto v = testutil::read_rfc8032_vectors()[1];
+    const auto& v = testutil::rfc8032_vector("TEST 2");
     Key pub(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                         reinterpret_cast<const unsigned char*>(v.public_key.data()),
                                         32));
@@ -284,7 +285,7 @@ TEST(MsgSigKeyKinds, RsaKeySignsWithOpenSslDefaults) {
 
 // One key handle shared by signing and verifying threads (run under ThreadSanitizer too).
 TEST(MsgSigConcurrency, OneKeyManyThreads) {
-    Key key(ImportFromHexStr(kTest1Secret));
+    Key key(ImportFromHexStr(test1_secret()));
     ASSERT_NE(key, nullptr);
     const auto vectors = testutil::read_rfc8032_vectors();
     std::vector<int> ok(8, 0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -118,73 +119,6 @@ TEST(NodeMsgSchema, AllThreeFilesAndFifteenMessagesAreRegistered) {
               &Vrf::default_instance());
     EXPECT_EQ(MessageFactory::generated_factory()->GetPrototype(CSign::descriptor()),
               &CSign::default_instance());
-}
-
-TEST(NodeMsgSchema, FileDescriptorIs913BytesAndImportsSignProto) {
-    const FileDescriptor* fd = DescriptorPool::generated_pool()->FindFileByName("zq_protomsg.proto");
-    ASSERT_NE(fd, nullptr);
-    EXPECT_EQ(fd->syntax(), FileDescriptor::SYNTAX_PROTO3);
-    EXPECT_EQ(fd->package(), "");
-    ASSERT_EQ(fd->dependency_count(), 1);
-    EXPECT_EQ(fd->dependency(0)->name(), "sign.proto");
-    EXPECT_EQ(fd->dependency(0), CSign::descriptor()->file());
-
-    // What the pool holds re-serializes to exactly the descriptor embedded in the generated code.
-    google::protobuf::FileDescriptorProto proto;
-    fd->CopyTo(&proto);
-    const std::string serialized = proto.SerializeAsString();
-    EXPECT_EQ(serialized.size(), 913u);
-    EXPECT_EQ(descriptor_table_zq_5fprotomsg_2eproto.size, 913);
-    EXPECT_EQ(Bytes(serialized), Bytes(std::string(descriptor_table_zq_5fprotomsg_2eproto.descriptor,
-                                                   descriptor_table_zq_5fprotomsg_2eproto.size)));
-    EXPECT_EQ(descriptor_table_zq_5fprotomsg_2eproto.num_messages, 9);
-    EXPECT_STREQ(descriptor_table_zq_5fprotomsg_2eproto.filename, "zq_protomsg.proto");
-}
-
-TEST(NodeMsgSchema, FieldsAreDeclaredAsTheWireTableGivesThem) {
-    // number, type, name; "repeated" in front of lists; message types by name.
-    const struct {
-        const char* message;
-        const char* fields;
-    } want[] = {
-        {"SignNodeMsg", "1 string id|2 bytes sign|3 bytes pub"},
-        {"TxMsgInfo", "1 uint32 type|2 bytes tx|3 uint64 height|4 repeated string contractStorageList"},
-        {"TxMsgReq",
-         "1 string version|2 TxMsgInfo txMsgInfo|3 Vrf vrfInfo|4 Vrf txvrfInfo|"
-         "5 repeated SignNodeMsg signNodeMsg|6 repeated string prevBlkHashs"},
-        {"Vrf", "1 string data|2 CSign Vrfsign"},
-        {"TxMsgAck", "1 string version|2 int32 code|3 string message|4 bytes tx"},
-        {"BuildBlockBroadcastMsg",
-         "1 string version|2 string id|3 bytes blockRaw|4 Vrf vrfInfo|5 int32 flag|6 int32 type|"
-         "7 repeated string castAddrs"},
-        {"BuildBlockBroadcastMsgAck", "1 string version|2 string id|3 string success|4 string blockhash"},
-        {"ContractTxMsgReq",
-         "1 string version|2 TxMsgReq txMsgReq|3 repeated string contractDependentAddress"},
-        {"ContractPackagerMsg",
-         "1 string version|2 CSign sign|3 repeated TxMsgReq txMsgReq|4 Vrf vrfInfo"},
-    };
-    for (const auto& w : want) {
-        SCOPED_TRACE(w.message);
-        const Descriptor* d = DescriptorPool::generated_pool()->FindMessageTypeByName(w.message);
-        ASSERT_NE(d, nullptr);
-        std::string got;
-        for (int i = 0; i < d->field_count(); ++i) {
-            const FieldDescriptor* f = d->field(i);
-            if (i > 0) {
-                got += "|";
-            }
-            got += std::to_string(f->number()) + " ";
-            if (f->is_repeated()) {
-                got += "repeated ";
-            }
-            got += f->type() == FieldDescriptor::TYPE_MESSAGE ? f->message_type()->full_name()
-                                                              : std::string(f->type_name());
-            got += " " + f->name();
-            EXPECT_EQ(f->json_name(), f->name());
-            EXPECT_FALSE(f->has_presence() && f->type() != FieldDescriptor::TYPE_MESSAGE);
-        }
-        EXPECT_EQ(got, w.fields);
-    }
 }
 
 TEST(NodeMsgWire, EncodesByteForByte) {
@@ -317,6 +251,221 @@ TEST(NodeMsgWire, EncodesByteForByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Bytes(c.encode()), Bytes(from_hex(c.want_hex)));
+    }
+}
+
+// Every field of every message set at once, so each field's number and wire type shows in the
+// bytes and its JSON name in the text; reading either form back gives the same bytes. The values
+// tell the types apart: 4294967295 is five bytes and a JSON number only as a uint32, UINT64_MAX
+// prints as 18446744073709551615 only as a uint64, an int32 prints as a JSON number (an int64
+// as a string), bytes print as Base64 and text as itself, and two entries make a list.
+TEST(NodeMsgWire, EveryFieldSetEncodesAndRendersByteForByte) {
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<Message>()> build;
+        const char* want_hex;
+        const char* want_json;
+    } cases[] = {
+        {"SignNodeMsg",
+         [] {
+             auto m = std::make_unique<SignNodeMsg>();
+             m->set_id("i");
+             m->set_sign("\x01");
+             m->set_pub("\x02");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0169"
+         "120101"
+         "1a0102",
+         R"({"id":"i","sign":"AQ==","pub":"Ag=="})"},
+        {"TxMsgInfo",
+         [] {
+             auto m = std::make_unique<TxMsgInfo>();
+             m->set_type(4294967295u);
+             m->set_tx("\x01");
+             m->set_height(UINT64_MAX);
+             m->add_contractstoragelist("a");
+             m->add_contractstoragelist("b");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "08ffffffff0f"
+         "120101"
+         "18ffffffffffffffffff01"
+         "220161"
+         "220162",
+         R"({"type":4294967295,"tx":"AQ==","height":"18446744073709551615",)"
+         R"("contractStorageList":["a","b"]})"},
+        {"TxMsgReq",
+         [] {
+             auto m = std::make_unique<TxMsgReq>();
+             m->set_version("v");
+             m->mutable_txmsginfo()->set_type(1);
+             m->mutable_vrfinfo()->set_data("a");
+             m->mutable_txvrfinfo()->set_data("b");
+             m->add_signnodemsg()->set_id("n");
+             m->add_signnodemsg();
+             m->add_prevblkhashs("h");
+             m->add_prevblkhashs("k");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "12020801"
+         "1a030a0161"
+         "22030a0162"
+         "2a030a016e"
+         "2a00"
+         "320168"
+         "32016b",
+         R"({"version":"v","txMsgInfo":{"type":1},"vrfInfo":{"data":"a"},)"
+         R"("txvrfInfo":{"data":"b"},"signNodeMsg":[{"id":"n"},{}],"prevBlkHashs":["h","k"]})"},
+        {"Vrf",
+         [] {
+             auto m = std::make_unique<Vrf>();
+             m->set_data("d");
+             m->mutable_vrfsign()->set_pub("\x02");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0164"
+         "1203120102",
+         R"({"data":"d","Vrfsign":{"pub":"Ag=="}})"},
+        {"TxMsgAck",
+         [] {
+             auto m = std::make_unique<TxMsgAck>();
+             m->set_version("v");
+             m->set_code(INT32_MIN);
+             m->set_message("m");
+             m->set_tx("\x01");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "1080808080f8ffffffff01"
+         "1a016d"
+         "220101",
+         R"({"version":"v","code":-2147483648,"message":"m","tx":"AQ=="})"},
+        {"BuildBlockBroadcastMsg",
+         [] {
+             auto m = std::make_unique<BuildBlockBroadcastMsg>();
+             m->set_version("v");
+             m->set_id("i");
+             m->set_blockraw("\x01");
+             m->mutable_vrfinfo();
+             m->set_flag(-1);
+             m->set_type(INT32_MAX);
+             m->add_castaddrs("a");
+             m->add_castaddrs("b");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "120169"
+         "1a0101"
+         "2200"
+         "28ffffffffffffffffff01"
+         "30ffffffff07"
+         "3a0161"
+         "3a0162",
+         R"({"version":"v","id":"i","blockRaw":"AQ==","vrfInfo":{},"flag":-1,)"
+         R"("type":2147483647,"castAddrs":["a","b"]})"},
+        {"BuildBlockBroadcastMsgAck",
+         [] {
+             auto m = std::make_unique<BuildBlockBroadcastMsgAck>();
+             m->set_version("v");
+             m->set_id("i");
+             m->set_success("s");
+             m->set_blockhash("h");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "120169"
+         "1a0173"
+         "220168",
+         R"({"version":"v","id":"i","success":"s","blockhash":"h"})"},
+        {"ContractTxMsgReq",
+         [] {
+             auto m = std::make_unique<ContractTxMsgReq>();
+             m->set_version("v");
+             m->mutable_txmsgreq()->set_version("1");
+             m->add_contractdependentaddress("a");
+             m->add_contractdependentaddress("b");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "12030a0131"
+         "1a0161"
+         "1a0162",
+         R"({"version":"v","txMsgReq":{"version":"1"},"contractDependentAddress":["a","b"]})"},
+        {"ContractPackagerMsg",
+         [] {
+             auto m = std::make_unique<ContractPackagerMsg>();
+             m->set_version("v");
+             m->mutable_sign()->set_sign("\x01");
+             m->add_txmsgreq();
+             m->add_txmsgreq()->set_version("1");
+             m->mutable_vrfinfo()->set_data("d");
+             return std::unique_ptr<Message>(std::move(m));
+         },
+         "0a0176"
+         "12030a0101"
+         "1a00"
+         "1a030a0131"
+         "22030a0164",
+         R"({"version":"v","sign":{"sign":"AQ=="},"txMsgReq":[{},{"version":"1"}],)"
+         R"("vrfInfo":{"data":"d"}})"},
+    };
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<Message> m = c.build();
+        seen.insert(m->GetDescriptor()->name());
+        EXPECT_EQ(Bytes(m->SerializeAsString()), Bytes(from_hex(c.want_hex)));
+        EXPECT_EQ(to_json(*m), c.want_json);
+
+        std::unique_ptr<Message> back(m->New());
+        EXPECT_TRUE(back->ParseFromString(from_hex(c.want_hex)));
+        EXPECT_EQ(Bytes(back->SerializeAsString()), Bytes(from_hex(c.want_hex)));
+        back->Clear();
+        EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(c.want_json, back.get()).ok());
+        EXPECT_EQ(Bytes(back->SerializeAsString()), Bytes(from_hex(c.want_hex)));
+    }
+    EXPECT_EQ(seen, std::set<std::string>(std::begin(kNodeMessages), std::end(kNodeMessages)));
+}
+
+// No scalar field has explicit presence: set to its zero value (0 or the empty text), it is not
+// written at all.
+TEST(NodeMsgWire, ScalarsAtTheirZeroValueAreNotWritten) {
+    using google::protobuf::Reflection;
+    for (const char* name : kNodeMessages) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Message> m = new_message(name);
+        ASSERT_NE(m, nullptr);
+        const Reflection* r = m->GetReflection();
+        const Descriptor* d = m->GetDescriptor();
+        int scalars = 0;
+        for (int i = 0; i < d->field_count(); ++i) {
+            const FieldDescriptor* f = d->field(i);
+            if (f->is_repeated() || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                continue;
+            }
+            ++scalars;
+            switch (f->cpp_type()) {
+                case FieldDescriptor::CPPTYPE_STRING:
+                    r->SetString(m.get(), f, "");
+                    break;
+                case FieldDescriptor::CPPTYPE_INT32:
+                    r->SetInt32(m.get(), f, 0);
+                    break;
+                case FieldDescriptor::CPPTYPE_UINT32:
+                    r->SetUInt32(m.get(), f, 0);
+                    break;
+                case FieldDescriptor::CPPTYPE_UINT64:
+                    r->SetUInt64(m.get(), f, 0);
+                    break;
+                default:
+                    ADD_FAILURE() << "unexpected scalar type of " << f->full_name();
+            }
+        }
+        EXPECT_GT(scalars, 0);
+        EXPECT_EQ(m->SerializeAsString(), "");
+        EXPECT_EQ(to_json(*m), "{}");
     }
 }
 

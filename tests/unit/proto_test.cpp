@@ -5,6 +5,8 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,7 @@
 #include "test_util.h"
 #include "unit/proto_json.h"
 
-using google::protobuf::Descriptor;
 using google::protobuf::DescriptorPool;
-using google::protobuf::FieldDescriptor;
 using google::protobuf::FileDescriptor;
 using google::protobuf::FileDescriptorProto;
 using google::protobuf::Message;
@@ -89,72 +89,6 @@ TEST(ProtoSchema, RegisteredWithExpectedDescriptorSizes) {
     // The generated classes hand out the pool's descriptors.
     EXPECT_EQ(CTransaction::descriptor()->file(),
               DescriptorPool::generated_pool()->FindFileByName("transaction.proto"));
-}
-
-// Every field's number, type, label and JSON name, in declaration order.
-TEST(ProtoSchema, FieldTable) {
-    using FD = FieldDescriptor;
-    struct Field {
-        const char* name;
-        int number;
-        FD::Type type;
-        bool repeated;
-        const char* message_type;  // for message fields
-    };
-    struct Msg {
-        const Descriptor* d;
-        std::vector<Field> fields;
-    };
-    const Msg msgs[] = {
-        {CSign::descriptor(),
-         {{"sign", 1, FD::TYPE_BYTES, false, ""}, {"pub", 2, FD::TYPE_BYTES, false, ""}}},
-        {CTxPrevOutput::descriptor(),
-         {{"hash", 1, FD::TYPE_STRING, false, ""}, {"n", 2, FD::TYPE_UINT32, false, ""}}},
-        {CTxInput::descriptor(),
-         {{"prevOut", 1, FD::TYPE_MESSAGE, true, "CTxPrevOutput"},
-          {"vinSign", 2, FD::TYPE_MESSAGE, false, "CSign"},
-          {"sequence", 3, FD::TYPE_UINT32, false, ""},
-          {"contractAddr", 4, FD::TYPE_STRING, false, ""}}},
-        {CTxOutput::descriptor(),
-         {{"value", 1, FD::TYPE_INT64, false, ""}, {"addr", 2, FD::TYPE_STRING, false, ""}}},
-        {CTxUtxo::descriptor(),
-         {{"owner", 1, FD::TYPE_STRING, true, ""},
-          {"vin", 2, FD::TYPE_MESSAGE, true, "CTxInput"},
-          {"vout", 3, FD::TYPE_MESSAGE, true, "CTxOutput"},
-          {"multiSign", 4, FD::TYPE_MESSAGE, true, "CSign"}}},
-        {CTransaction::descriptor(),
-         {{"version", 1, FD::TYPE_UINT32, false, ""},
-          {"time", 2, FD::TYPE_UINT64, false, ""},
-          {"n", 3, FD::TYPE_UINT32, false, ""},
-          {"identity", 4, FD::TYPE_STRING, false, ""},
-          {"hash", 5, FD::TYPE_STRING, false, ""},
-          {"utxo", 6, FD::TYPE_MESSAGE, false, "CTxUtxo"},
-          {"type", 7, FD::TYPE_STRING, false, ""},
-          {"consensus", 8, FD::TYPE_UINT32, false, ""},
-          {"txType", 9, FD::TYPE_UINT32, false, ""},
-          {"data", 10, FD::TYPE_STRING, false, ""},
-          {"info", 11, FD::TYPE_STRING, false, ""},
-          {"verifySign", 12, FD::TYPE_MESSAGE, true, "CSign"},
-          {"reserve0", 13, FD::TYPE_STRING, false, ""},
-          {"reserve1", 14, FD::TYPE_STRING, false, ""}}},
-    };
-    for (const Msg& m : msgs) {
-        SCOPED_TRACE(m.d->name());
-        ASSERT_EQ(m.d->field_count(), static_cast<int>(m.fields.size()));
-        for (size_t i = 0; i < m.fields.size(); ++i) {
-            const FD* f = m.d->field(static_cast<int>(i));
-            const Field& e = m.fields[i];
-            SCOPED_TRACE(e.name);
-            EXPECT_EQ(f->name(), e.name);
-            EXPECT_EQ(f->json_name(), e.name);
-            EXPECT_EQ(f->number(), e.number);
-            EXPECT_EQ(f->type(), e.type);
-            EXPECT_EQ(f->is_repeated(), e.repeated);
-            if (f->type() == FD::TYPE_MESSAGE) {
-                EXPECT_EQ(f->message_type()->full_name(), e.message_type);
-            }
-        }
-    }
 }
 
 // ---- encoding and JSON of built messages ----
@@ -246,16 +180,106 @@ TEST(ProtoEncoding, EdgeCases) {
             R"({"version":1,"time":"1700000000000","txType":2})");
     }
 
+    // Every field of every message set at once, so each field's number and wire type shows in the
+    // bytes and its JSON name in the text. The values tell the types apart: 4294967295 is five
+    // bytes and a JSON number only as a uint32 (ten bytes as an int32, a JSON string as a 64-bit
+    // type); UINT64_MAX prints as 18446744073709551615 only as a uint64; bytes print as Base64
+    // and text as itself; two entries make a list.
+    {
+        CSign s;
+        s.set_sign(std::string("\x01\x02\x03", 3));
+        s.set_pub("\xff");
+        add("CSign, every field", s,
+            "0a03010203"
+            "1201ff",
+            R"({"sign":"AQID","pub":"/w=="})");
+    }
+    add("CTxPrevOutput, every field", prev_out("ab", 4294967295u),
+        "0a026162"
+        "10ffffffff0f",
+        R"({"hash":"ab","n":4294967295})");
+    {
+        CTxInput in = input_ab1();
+        *in.add_prevout() = prev_out("cd", 2);
+        in.mutable_vinsign()->set_sign("\x01");
+        in.set_sequence(4294967295u);
+        in.set_contractaddr("c");
+        add("CTxInput, every field", in,
+            "0a060a0261621001"
+            "0a060a0263641002"
+            "12030a0101"
+            "18ffffffff0f"
+            "220163",
+            R"({"prevOut":[{"hash":"ab","n":1},{"hash":"cd","n":2}],"vinSign":{"sign":"AQ=="},)"
+            R"("sequence":4294967295,"contractAddr":"c"})");
+    }
+    {
+        CTxUtxo u;
+        u.add_owner("a");
+        u.add_owner("b");
+        *u.add_vin() = input_ab1();
+        *u.add_vout() = output(100, "xy");
+        u.add_multisign()->set_sign("\x01");
+        u.add_multisign()->set_pub("\x02");
+        add("CTxUtxo, every field", u,
+            "0a0161"
+            "0a0162"
+            "12080a060a0261621001"
+            "1a06086412027879"
+            "22030a0101"
+            "2203120102",
+            R"({"owner":["a","b"],"vin":[{"prevOut":[{"hash":"ab","n":1}]}],)"
+            R"("vout":[{"value":"100","addr":"xy"}],"multiSign":[{"sign":"AQ=="},{"pub":"Ag=="}]})");
+    }
+    {
+        CTransaction tx;
+        tx.set_version(4294967295u);
+        tx.set_time(UINT64_MAX);
+        tx.set_n(4294967295u);
+        tx.set_identity("i");
+        tx.set_hash("h");
+        tx.mutable_utxo()->add_owner("o");
+        tx.set_type("t");
+        tx.set_consensus(4294967295u);
+        tx.set_txtype(4294967295u);
+        tx.set_data("d");
+        tx.set_info("f");
+        tx.add_verifysign()->set_sign("\x01");
+        tx.add_verifysign();
+        tx.set_reserve0("r0");
+        tx.set_reserve1("r1");
+        add("CTransaction, every field", tx,
+            "08ffffffff0f"
+            "10ffffffffffffffffff01"
+            "18ffffffff0f"
+            "220169"
+            "2a0168"
+            "32030a016f"
+            "3a0174"
+            "40ffffffff0f"
+            "48ffffffff0f"
+            "520164"
+            "5a0166"
+            "62030a0101"
+            "6200"
+            "6a027230"
+            "72027231",
+            R"({"version":4294967295,"time":"18446744073709551615","n":4294967295,)"
+            R"("identity":"i","hash":"h","utxo":{"owner":["o"]},"type":"t",)"
+            R"("consensus":4294967295,"txType":4294967295,"data":"d","info":"f",)"
+            R"("verifySign":[{"sign":"AQ=="},{}],"reserve0":"r0","reserve1":"r1"})");
+    }
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Bytes(c.msg->SerializeAsString()), Bytes(from_hex(c.hex)));
         EXPECT_EQ(to_json(*c.msg), c.json);
         // Reading either form back gives the same message.
         std::unique_ptr<Message> back(c.msg->New());
-        ASSERT_TRUE(back->ParseFromString(from_hex(c.hex)));
+        EXPECT_TRUE(back->ParseFromString(from_hex(c.hex)));
         EXPECT_EQ(Bytes(back->SerializeAsString()), Bytes(from_hex(c.hex)));
         back->Clear();
-        ASSERT_TRUE(from_json(c.json, back.get()));
+        EXPECT_TRUE(from_json(c.json, back.get()));
         EXPECT_EQ(Bytes(back->SerializeAsString()), Bytes(from_hex(c.hex)));
     }
 }

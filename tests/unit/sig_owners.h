@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "codec/ownership.h"
 #include "sig/sig.h"
 
 namespace testutil {
@@ -18,10 +19,7 @@ struct KeyFree {
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
-using Malloced = std::unique_ptr<char, MallocFree>;
-using MallocedBytes = std::unique_ptr<unsigned char, MallocFree>;
+using Malloced = sdk::Malloced<char>;
+using MallocedBytes = sdk::Malloced<unsigned char>;
 
 }  // namespace testutil

@@ -16,7 +16,7 @@
 
 #include "envelop/new_tx.h"
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
 #include "unit/tx_verify.h"
@@ -84,7 +84,7 @@ TEST(ToSig, SignsTheTransactionAndKeepsTheOtherMembers) {
     auto key = rfc8032_test1_key();
     ASSERT_TRUE(key);
     const std::string pub = der_public_key(key.get());
-    ASSERT_EQ(testutil::to_hex(pub.substr(12)), txtest::kRfc8032Test1Public);
+    ASSERT_EQ(testutil::Bytes(pub.substr(12)), testutil::Bytes(txtest::rfc8032_test1_public()));
 
     json result = six_fields(unsigned_tx(1));
     result["code"] = "0";

@@ -11,21 +11,21 @@
 #include <string>
 
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "test_util.h"
+#include "unit/ed25519_vectors.h"
 #include "unit/proto_json.h"
 
 namespace txtest {
 
-// RFC 8032, section 7.1, TEST 1: secret key and its public key.
-constexpr char kRfc8032Test1Secret[] =
-    "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-constexpr char kRfc8032Test1Public[] =
-    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+// rfc8032_test1_public returns the raw 32-byte public key of RFC 8032, section 7.1, TEST 1.
+inline const std::string& rfc8032_test1_public() {
+    return testutil::rfc8032_vector("TEST 1").public_key;
+}
 
 // rfc8032_test1_key returns the TEST 1 key, made by OpenSSL from the raw secret.
 inline ossl::Ptr<EVP_PKEY> rfc8032_test1_key() {
-    const std::string sk = testutil::from_hex(kRfc8032Test1Secret);
+    const std::string sk = testutil::from_hex(testutil::rfc8032_vector("TEST 1").secret_hex);
     return ossl::Ptr<EVP_PKEY>(EVP_PKEY_new_raw_private_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(sk.data()), sk.size()));
 }

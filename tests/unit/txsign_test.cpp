@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "proto/transaction.pb.h"
-#include "sig/ossl_ptr.h"
+#include "codec/ownership.h"
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
@@ -34,9 +34,9 @@ using testutil::error_line;
 using testutil::from_hex;
 using testutil::strip_log_paths;
 using txtest::evp_verify;
-using txtest::kRfc8032Test1Public;
 using txtest::parse_tx;
 using txtest::rfc8032_test1_key;
+using txtest::rfc8032_test1_public;
 using txtest::sha256_hex;
 using txtest::utxo_text;
 
@@ -45,7 +45,7 @@ namespace {
 // RFC 8410 SubjectPublicKeyInfo prefix of an Ed25519 key.
 const char kSpkiPrefixHex[] = "302a300506032b6570032100";
 
-std::string expected_pub() { return from_hex(kSpkiPrefixHex) + from_hex(kRfc8032Test1Public); }
+std::string expected_pub() { return from_hex(kSpkiPrefixHex) + rfc8032_test1_public(); }
 
 // What input k signs: its encoding as it stood before this signing (an incoming vinSign included).
 std::string input_text(const CTxInput& before) { return sha256_hex(before.SerializeAsString()); }
@@ -98,7 +98,7 @@ class TxSign : public ::testing::Test {
 TEST_F(TxSign, PublicKeyMatchesDerEncoder) {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key.get(), &der);
-    ossl::OpenSslBuffer<unsigned char> owned(der);
+    ossl::Memory<unsigned char> owned(der);
     ASSERT_EQ(len, 44);
     EXPECT_EQ(Bytes(der, 44), Bytes(expected_pub()));
     EXPECT_EQ(Bytes(getPubStr(key.get())), Bytes(expected_pub()));

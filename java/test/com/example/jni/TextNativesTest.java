@@ -1,8 +1,13 @@
 package com.example.jni;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
+import java.io.DataOutputStream;
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
 import java.util.Base64;
 import java.util.Random;
 import org.junit.jupiter.api.BeforeAll;
@@ -58,8 +63,12 @@ class TextNativesTest {
         assertEquals("", sig.Base64Decode("!!!!"));
     }
 
-    // Decoded bytes become a Java string from their UTF-8 (not modified UTF-8): 4-byte characters
-    // arrive as surrogate pairs, and bytes that are not UTF-8 as U+FFFD.
+    private static String decodeBytes(byte[] bytes) {
+        return sig.Base64Decode(Base64.getEncoder().encodeToString(bytes));
+    }
+
+    // Decoded bytes that standard UTF-8 and modified UTF-8 read alike, or that only standard UTF-8
+    // reads: 4-byte characters arrive as surrogate pairs, and bytes that are neither as U+FFFD.
     @ParameterizedTest
     @CsvSource(value = {
         "f09f9880,\ud83d\ude00", // U+1F600
@@ -71,38 +80,160 @@ class TextNativesTest {
         "c328,\ufffd(", // a lead byte without its continuation
         "80,\ufffd", // a lone continuation byte
         "c0af,\ufffd\ufffd", // overlong '/'
-        "eda080,\ufffd", // an encoded surrogate (CESU-8) is not UTF-8: one unit, as Java reads it
+        "c081,\ufffd\ufffd", // C0 starts no sequence but C0 80
+        "e08080,\ufffd\ufffd\ufffd", // U+0000 in three bytes is overlong
+        "eda0,\ufffd", // an encoded surrogate cut short: one maximal subpart
+        "eda041,\ufffdA",
         "edb4ee,\ufffd\ufffd",
         "ed9f80,\ud7c0", // the last character before the surrogates
         "f4908080,\ufffd\ufffd\ufffd\ufffd", // above U+10FFFF
         "f09f98,\ufffd", // cut short at the end: one maximal subpart
         "f09f9841,\ufffdA", // cut short before 'A'
         "ff41fe,\ufffdA\ufffd",
-        "41c080,A\ufffd\ufffd" // C0 80 (modified UTF-8's zero) is not UTF-8 either
+        // Each sequence by its own rule, whatever else the text holds.
+        "6f6bfec3a9eda0807a,ok\ufffd\u00e9\ud800z",
+        "eda0bdf09f9880,\ud83d\ud83d\ude00"
     })
     void decodedBytesBecomeUtf16(String hex, String expected) {
-        byte[] bytes = NativeLib.HEX.parseHex(hex);
-        assertEquals(expected, sig.Base64Decode(Base64.getEncoder().encodeToString(bytes)), hex);
+        assertEquals(expected, decodeBytes(NativeLib.HEX.parseHex(hex)), hex);
+    }
+
+    // Valid modified UTF-8, with the two forms that standard UTF-8 refuses (C0 80 for U+0000, a
+    // 3-byte sequence for each surrogate), reads as the runtime's own NewStringUTF reads it.
+    @Test
+    void modifiedUtf8ReadsAsTheRuntimeReadsIt() {
+        String[][] cases = {
+            {"c080", "\u0000"},
+            {"41c08042", "A\u0000B"},
+            {"c080c080", "\u0000\u0000"},
+            {"eda080edb080", "\ud800\udc00"}, // U+10000 as its two halves
+            {"eda0bdedb880", "\ud83d\ude00"}, // U+1F600 as its two halves
+            {"eda080", "\ud800"}, // a lone surrogate stays one
+            {"edb080", "\udc00"},
+            {"edbfbf", "\udfff"},
+            {"edb080eda080", "\udc00\ud800"}, // two halves in the wrong order stay two
+            {"61eda08062", "a\ud800b"},
+            {"41", "A"},
+            {"7f", "\u007f"},
+            {"c280", "\u0080"},
+            {"c3a9", "\u00e9"},
+            {"dfbf", "\u07ff"},
+            {"e0a080", "\u0800"},
+            {"ed9fbf", "\ud7ff"},
+            {"ee8080", "\ue000"},
+            {"efbfbf", "\uffff"},
+        };
+        for (String[] c : cases) {
+            byte[] bytes = NativeLib.HEX.parseHex(c[0]);
+            assertEquals(c[1], RuntimeUtf8.newStringUtf(bytes), "the runtime on " + c[0]);
+            assertEquals(c[1], decodeBytes(bytes), c[0]);
+        }
+        // Beside standard UTF-8 in one text: the emoji from four bytes, U+0000 from C0 80.
+        assertEquals("q\ud83d\ude00\u0000", decodeBytes(NativeLib.HEX.parseHex("71f09f9880c080")));
     }
 
     @Test
-    void decodedRandomBytesMatchTheJdkDecoder() {
-        // The strings equal what Java's own decoder makes of the bytes: the JDK serves as an
-        // independent check of arbitrary byte strings (no zero bytes: those end the text).
-        Random random = new Random(20240521);
-        for (int round = 0; round < 20000; round++) {
-            byte[] bytes = new byte[random.nextInt(24)];
-            for (int i = 0; i < bytes.length; i++) {
-                // Mostly bytes that matter for UTF-8: continuations, leads, and a few others.
-                int pick = random.nextInt(9);
-                bytes[i] = (byte) (pick < 3 ? 0x80 + random.nextInt(64)
-                        : pick < 6 ? 0xC0 + random.nextInt(64)
-                        : pick < 7 ? (random.nextBoolean() ? 0xED : 0xF4) : 1 + random.nextInt(255));
+    void randomStringsInModifiedUtf8ComeBackWhole() throws IOException {
+        // Any Java string, lone surrogates and U+0000 included, written in modified UTF-8 by the
+        // JDK's own writer (DataOutputStream.writeUTF) reads back as the runtime reads it: whole.
+        Random random = new Random(20240607);
+        for (int round = 0; round < 5000; round++) {
+            char[] units = new char[random.nextInt(16)];
+            for (int i = 0; i < units.length; i++) {
+                int pick = random.nextInt(6);
+                units[i] = (char) (pick == 0 ? 0xD800 + random.nextInt(0x800)
+                        : pick == 1 ? random.nextInt(0x80)
+                        : pick == 2 ? random.nextInt(0x800)
+                        : pick == 3 ? 0 : random.nextInt(0x10000));
             }
-            String expected = new String(bytes, StandardCharsets.UTF_8);
-            assertEquals(expected, sig.Base64Decode(Base64.getEncoder().encodeToString(bytes)),
-                    NativeLib.HEX.formatHex(bytes));
+            String text = new String(units);
+            byte[] bytes = modifiedUtf8(text);
+            String hex = NativeLib.HEX.formatHex(bytes);
+            assertEquals(text, RuntimeUtf8.newStringUtf(bytes), "the runtime on " + hex);
+            assertEquals(text, decodeBytes(bytes), hex);
         }
+    }
+
+    private static byte[] modifiedUtf8(String text) throws IOException {
+        ByteArrayOutputStream buffer = new ByteArrayOutputStream();
+        new DataOutputStream(buffer).writeUTF(text);
+        byte[] framed = buffer.toByteArray();
+        // writeUTF puts the byte count in two bytes before the text.
+        return Arrays.copyOfRange(framed, 2, framed.length);
+    }
+
+    // What Java itself makes of bytes, sequence by sequence: the runtime's NewStringUTF for the two
+    // forms that only modified UTF-8 has (C0 80, ED A0..BF 80..BF), and Java's UTF-8 decoder,
+    // new String(bytes, UTF_8), for everything between them. C0 and ED never continue a sequence,
+    // so cutting the bytes before them changes nothing for the decoder.
+    private static String javaReading(byte[] bytes) {
+        StringBuilder out = new StringBuilder();
+        int start = 0;
+        int i = 0;
+        while (i < bytes.length) {
+            int length = modifiedOnlyForm(bytes, i);
+            if (length == 0) {
+                i++;
+                continue;
+            }
+            out.append(new String(bytes, start, i - start, StandardCharsets.UTF_8));
+            out.append(RuntimeUtf8.newStringUtf(Arrays.copyOfRange(bytes, i, i + length)));
+            i += length;
+            start = i;
+        }
+        out.append(new String(bytes, start, bytes.length - start, StandardCharsets.UTF_8));
+        return out.toString();
+    }
+
+    // The length of C0 80 or of an encoded surrogate at |i|, or 0.
+    private static int modifiedOnlyForm(byte[] b, int i) {
+        int b0 = b[i] & 0xff;
+        int b1 = i + 1 < b.length ? b[i + 1] & 0xff : -1;
+        int b2 = i + 2 < b.length ? b[i + 2] & 0xff : -1;
+        if (b0 == 0xc0 && b1 == 0x80) {
+            return 2;
+        }
+        if (b0 == 0xed && b1 >= 0xa0 && b1 <= 0xbf && b2 >= 0x80 && b2 <= 0xbf) {
+            return 3;
+        }
+        return 0;
+    }
+
+    @Test
+    void decodedRandomBytesMatchTheJdk() {
+        // The JDK serves as an independent check of arbitrary byte strings (no zero bytes: those
+        // end the text). Where the bytes hold neither of modified UTF-8's own forms, the expected
+        // string is just new String(bytes, UTF_8); both kinds of input are drawn often.
+        Random random = new Random(20240521);
+        int plain = 0;
+        for (int round = 0; round < 20000; round++) {
+            ByteArrayOutputStream buffer = new ByteArrayOutputStream();
+            for (int n = random.nextInt(20); n > 0; n--) {
+                // Mostly bytes that matter for UTF-8: continuations, leads, and a few others; now
+                // and then a whole C0 80 or encoded surrogate.
+                int pick = random.nextInt(40);
+                if (pick == 0) {
+                    buffer.write(0xc0);
+                    buffer.write(0x80);
+                } else if (pick == 1) {
+                    buffer.write(0xed);
+                    buffer.write(0xa0 + random.nextInt(32));
+                    buffer.write(0x80 + random.nextInt(64));
+                } else {
+                    buffer.write(pick < 13 ? 0x80 + random.nextInt(64)
+                            : pick < 25 ? 0xC0 + random.nextInt(64)
+                            : pick < 29 ? (random.nextBoolean() ? 0xED : 0xF4)
+                            : 1 + random.nextInt(255));
+                }
+            }
+            byte[] bytes = buffer.toByteArray();
+            String expected = javaReading(bytes);
+            if (expected.equals(new String(bytes, StandardCharsets.UTF_8))) {
+                plain++;
+            }
+            assertEquals(expected, decodeBytes(bytes), NativeLib.HEX.formatHex(bytes));
+        }
+        assertTrue(plain > 2000 && plain < 18000, "plain UTF-8 rounds: " + plain);
     }
 
     @Test

@@ -1,11 +1,12 @@
-#include "jni/utf16.h"
+#include "codec/utf16.h"
 
-namespace jni_text {
+namespace utf16 {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Appends |cp| as UTF-16; values below U+10000 (surrogates of 3-byte forms included) are one unit.
 void append_code_point(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
@@ -18,7 +19,7 @@ void append_code_point(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-std::u16string utf8_to_utf16(const char* data, std::size_t len) {
+std::u16string from_utf8(const char* data, std::size_t len) {
     std::u16string out;
     out.reserve(len);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -40,11 +41,15 @@ std::u16string utf8_to_utf16(const char* data, std::size_t len) {
         if (lead >= 0xC2 && lead <= 0xDF) {
             need = 1;
             cp = lead & 0x1F;
+        } else if (lead == 0xC0) {
+            // C0 80 is modified UTF-8's U+0000; every other sequence after C0 stays overlong.
+            need = 1;
+            high = 0x80;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             need = 2;
             cp = lead & 0x0F;
-            // After ED the full continuation range is read, so that an encoded surrogate
-            // (ED A0..BF xx) is replaced as one unit, as Java's own UTF-8 decoder does.
+            // After ED the full continuation range is read: ED A0..BF xx is a surrogate code
+            // unit, written alone as modified UTF-8 writes each half of a pair.
             if (lead == 0xE0) {
                 low = 0xA0;
             }
@@ -76,7 +81,7 @@ std::u16string utf8_to_utf16(const char* data, std::size_t len) {
             high = 0xBF;
             ++i;
         }
-        if (complete && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (complete) {
             append_code_point(out, cp);
         } else {
             out.push_back(kReplacement);
@@ -85,4 +90,4 @@ std::u16string utf8_to_utf16(const char* data, std::size_t len) {
     return out;
 }
 
-}  // namespace jni_text
+}  // namespace utf16

@@ -1,65 +1,20 @@
+// Transaction signing: a CTransaction directly, from its JSON text, and inside a txAck reply.
 #include "sig/sigTx.h"
-
-#include <string>
-
-#include "codec/Sutil.h"
-#include "sig/ossl_ptr.h"
-#include "sig/sig.h"
-
-// ==== addresses ====
-
-#include <algorithm>
-
-#include "codec/keccak256.h"
-
-namespace {
-
-// ASCII-only, so the result never depends on the process locale.
-char addr_ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-std::string ToChecksumAddress(const std::string& addr) {
-    const bool prefixed = addr.size() >= 2 && addr[0] == '0' && addr[1] == 'x';
-    std::string text = prefixed ? addr.substr(2) : addr;
-    std::transform(text.begin(), text.end(), text.begin(), addr_ascii_lower);
-    // EIP-55 hashes the ASCII characters of the lowercase address, not the bytes they spell.
-    std::string hash = Keccak256(text);
-    std::transform(hash.begin(), hash.end(), hash.begin(), addr_ascii_lower);
-    // One hash digit per character: a text longer than the 64 digits keeps its tail lowercase
-    // rather than reading past the hash.
-    const size_t checked = std::min(text.size(), hash.size());
-    for (size_t i = 0; i < checked; ++i) {
-        if (hash[i] >= '8' && text[i] >= 'a' && text[i] <= 'f') {
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
-        }
-    }
-    return "0x" + text;
-}
-
-std::string GenerateAddr(const std::string& pub) {
-    const std::string hash = Keccak256(pub);
-    // The address is the last 20 bytes of the hash: its last 40 hex digits.
-    return ToChecksumAddress(hash.substr(hash.size() - 40));
-}
-
-// ==== end addresses ====
-
-// ==== transaction signing ====
 
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include <google/protobuf/repeated_ptr_field.h>
 #include <google/protobuf/util/json_util.h>
 #include <openssl/evp.h>
 
+#include "codec/Sutil.h"
 #include "codec/base58.h"
+#include "envelop/new_tx.h"
 #include "proto/transaction.pb.h"
+#include "sig/sig.h"
 
-// Helpers of this section live in their own namespace, apart from the other sections of this file.
 namespace tx_signing {
 namespace {
 
@@ -101,11 +56,11 @@ std::string utxo_signing_text(CTxUtxo& utxo) {
     return signing_text(utxo);
 }
 
-// Values that are the same for every record of one call, computed once: the key's DER public key
-// (getPubStr) and its "0x" address for the debug line.
-class Signer {
+// The key's public forms, the same for every record of one call and computed at most once: its DER
+// public key (getPubStr), stored in every CSign, and its "0x" address for the debug line.
+class PublicKeyForms {
   public:
-    explicit Signer(void* key) : m_key(key) {}
+    explicit PublicKeyForms(void* key) : m_key(key) {}
 
     const std::string& public_key() {
         if (!m_have_pub) {
@@ -136,7 +91,7 @@ class Signer {
 std::string txSign(CTransaction& tx, void* key) {
     CTxUtxo* utxo = tx.mutable_utxo();
     google::protobuf::RepeatedPtrField<CTxInput>* vin = utxo->mutable_vin();
-    tx_signing::Signer signer(key);
+    tx_signing::PublicKeyForms forms(key);
     std::set<std::string> owners;
 
     int i = 0;
@@ -153,8 +108,8 @@ std::string txSign(CTransaction& tx, void* key) {
         }
         std::string signature;
         const bool ok = tx_signing::sign_text(key, tx_signing::signing_text(*input), signature);
-        const std::string& pub = signer.public_key();
-        DEBUGLOG("addr %s", signer.address());
+        const std::string& pub = forms.public_key();
+        DEBUGLOG("addr %s", forms.address());
         if (!ok) {
             DEBUGLOG("sign fail ");
         }
@@ -178,7 +133,7 @@ std::string txSign(CTransaction& tx, void* key) {
         if (k == 0 || !reuse) {
             ok = tx_signing::sign_text(key, text, signature);
         }
-        const std::string& pub = signer.public_key();
+        const std::string& pub = forms.public_key();
         if (!ok) {
             DEBUGLOG("sign fail ");
         }
@@ -203,12 +158,6 @@ std::string txJsonSign(std::string& json, void* key) {
     return json;
 }
 
-// ==== end transaction signing ====
-
-// ==== txAck signing ====
-
-#include "envelop/new_tx.h"
-
 std::string toSig(const std::string& ackText, void* key) {
     txAck ack;
     // Whatever the reader refused, the members it did fill travel on; its log line says why.
@@ -216,81 +165,3 @@ std::string toSig(const std::string& ackText, void* key) {
     txJsonSign(ack.txJson, key);
     return ack._paseToString();
 }
-
-// ==== end txAck signing ====
-
-// ==== hex helpers ====
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <stdexcept>
-
-std::string hexToBinary(const std::string& hex) {
-    std::string out;
-    out.reserve(hex.size() / 2 + 1);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        try {
-            const int value = std::stoi(hex.substr(i, 2), nullptr, 16);
-            out.push_back(static_cast<char>(value & 0xFF));
-        } catch (const std::invalid_argument&) {
-            std::cout << "hextoBinary error";
-            return std::string();
-        }
-    }
-    return out;
-}
-
-int hexCharToDecimal(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    throw std::invalid_argument("Invalid hex character");
-}
-
-unsigned char* parseHexString(const char* hex, size_t* count) {
-    if (hex == nullptr) {
-        return nullptr;
-    }
-    const std::size_t len = std::strlen(hex);
-    const std::size_t n = (len + 1) / 2;
-    auto* out = static_cast<unsigned char*>(std::malloc(n == 0 ? 1 : n));
-    if (out == nullptr) {
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < len; i += 2) {
-        // For an odd last character its partner is the terminating NUL.
-        const char pair[3] = {hex[i], hex[i + 1], '\0'};
-        out[i / 2] = static_cast<unsigned char>(std::strtol(pair, nullptr, 16) & 0xFF);
-    }
-    if (count != nullptr) {
-        *count = n;
-    }
-    return out;
-}
-
-char* uint8_to_hex_str_with_delim(const unsigned char* bytes, size_t count) {
-    if (bytes == nullptr && count != 0) {
-        return nullptr;
-    }
-    char* out = static_cast<char*>(std::malloc(2 * count + 1));
-    if (out == nullptr) {
-        return nullptr;
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    out[2 * count] = '\0';
-    return out;
-}
-
-// ==== end hex helpers ====
