@@ -16,7 +16,7 @@ jar=$prefix/share/java/kel_sdk_jni.jar
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/stdout
-"$(dirname "$(readlink -f "$java")")/javac" -encoding UTF-8 -cp "$jar" -d "$work/classes" \
+"$(dirname "$(readlink -f "$java")")/javac" -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -encoding UTF-8 -cp "$jar" -d "$work/classes" \
   "$here/examples/java/SignTransaction.java"
 status=0
 env -u LD_LIBRARY_PATH "$java" -Xcheck:jni -Djava.library.path="$prefix/lib" \
