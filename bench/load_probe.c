@@ -1,6 +1,7 @@
 /* Started fresh by bench_load.cpp: dlopen()s the library named by argv[1] the way the JVM's
    System.loadLibrary does (RTLD_LAZY) and prints the CPU time (user + system, nanoseconds) the call
-   took. A plain C program, so no C++ runtime or other library is loaded before the measured call. */
+   took. A plain C program, so no C++ runtime or other library is loaded before the measured
+   call. */
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -20,8 +21,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s\n", dlerror());
         return 1;
     }
-    long long ns = (long long)(after.tv_sec - before.tv_sec) * 1000000000LL +
-                   (after.tv_nsec - before.tv_nsec);
+    long long ns =
+        (long long)(after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
     printf("%lld\n", ns);
     return 0;
 }

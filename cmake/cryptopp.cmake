@@ -11,7 +11,8 @@
 pkg_check_modules(CRYPTOPP REQUIRED libcrypto++)
 find_library(SDK_CRYPTOPP_ARCHIVE NAMES libcrypto++.a libcryptopp.a HINTS ${CRYPTOPP_LIBDIR})
 if(NOT SDK_CRYPTOPP_ARCHIVE)
-  message(FATAL_ERROR "Crypto++'s static archive libcrypto++.a not found (Debian package libcrypto++-dev)")
+  message(FATAL_ERROR
+          "Crypto++'s static archive libcrypto++.a not found (Debian package libcrypto++-dev)")
 endif()
 add_library(sdk_crypto_pp STATIC IMPORTED)
 set_target_properties(sdk_crypto_pp PROPERTIES

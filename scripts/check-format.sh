@@ -19,7 +19,8 @@ for f in "${files[@]}"; do
 done
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf '%s\n' "${unformatted[@]}"
-  echo "${#unformatted[@]} of ${#files[@]} files differ from .clang-format (clang-format-14 -i <file>)" >&2
+  echo "${#unformatted[@]} of ${#files[@]} files differ from .clang-format" \
+    "(clang-format-14 -i <file>)" >&2
   exit 1
 fi
 echo "${#files[@]} files formatted"

@@ -19,7 +19,8 @@ bash "$here/tests/check_shipping.sh" "$prefix/lib/libkel_sdk_jni_v0.1.0.so" \
 java=$(sdk_java "$build")
 java_home=$(dirname "$(dirname "$(readlink -f "$java")")")
 include=$prefix/include/kel_sdk
-cxx=(c++ -std=c++17 -Wall -Wextra -Werror -I"$include" -I"$java_home/include" -I"$java_home/include/linux")
+cxx=(c++ -std=c++17 -Wall -Wextra -Werror -I"$include"
+     -I"$java_home/include" -I"$java_home/include/linux")
 
 # Every installed header, once, in one translation unit: each must find what it includes in the
 # installed tree or the system.

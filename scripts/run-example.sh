@@ -16,7 +16,8 @@ jar=$prefix/share/java/kel_sdk_jni.jar
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/stdout
-"$(dirname "$(readlink -f "$java")")/javac" -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -encoding UTF-8 -cp "$jar" -d "$work/classes" \
+javac=$(dirname "$(readlink -f "$java")")/javac
+"$javac" -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC -encoding UTF-8 -cp "$jar" -d "$work/classes" \
   "$here/examples/java/SignTransaction.java"
 status=0
 env -u LD_LIBRARY_PATH "$java" -Xcheck:jni -Djava.library.path="$prefix/lib" \
@@ -26,7 +27,8 @@ if [ "$status" -ne 0 ]; then
   echo "run-example.sh: the example failed ($status)" >&2
   exit 1
 fi
-if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" -e "handler modified" "$out"; then
+if grep -q -e "WARNING in native method" -e "FATAL ERROR in native method" \
+     -e "handler modified" "$out"; then
   echo "run-example.sh: -Xcheck:jni reported a fault" >&2
   exit 1
 fi

@@ -21,7 +21,9 @@ got=$(
     function num(hex,    i, n) {
       n = 0
       hex = tolower(hex)
-      for (i = 1; i <= length(hex); i++) { n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1 }
+      for (i = 1; i <= length(hex); i++) {
+        n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
+      }
       return n
     }
     $1 == "S" { start = num($2); end = start + num($3); next }

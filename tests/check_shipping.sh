@@ -58,7 +58,8 @@ if readelf -dW "$jni" | grep -q 'NEEDED.*libcrypto++'; then
 fi
 cryptopp=$(nm -D "$jni" | c++filt | grep -F 'CryptoPP::' || true)
 if [ -n "$cryptopp" ]; then
-  fail "$jni_name: $(grep -c . <<<"$cryptopp") Crypto++ symbols in the dynamic table, e.g. $(head -n 1 <<<"$cryptopp")"
+  fail "$jni_name: $(grep -c . <<<"$cryptopp") Crypto++ symbols in the dynamic table," \
+    "e.g. $(head -n 1 <<<"$cryptopp")"
 fi
 readelf -dW "$jni" | grep -E '\((FLAGS|FLAGS_1|RUNPATH|RPATH)\)' || true
 if [ "$failures" -ne 0 ]; then
