@@ -43,23 +43,34 @@ Look key_rule(json& o, const char* key, const json** value) {
 
 // read_u64 takes an unsigned member from any JSON number. Integers go through nlohmann's own
 // conversion (negative ones modulo 2^64), which also refuses every non-number with "type must be
-// number, but is ...". A number written with a fraction or exponent is truncated toward zero when
-// it lies in [0, 2^64); outside that range it has no uint64 value and false is returned.
+// number, but is ...". A number written with a fraction or exponent follows the same rule once
+// truncated toward zero (u64_from_double); false when it has no such value.
 bool read_u64(const json& v, std::uint64_t& out) {
     if (v.is_number_float()) {
-        const double d = v.get<double>();
-        constexpr double kTwoTo64 = 18446744073709551616.0;
-        if (!(d >= 0.0 && d < kTwoTo64)) {
-            return false;
-        }
-        out = static_cast<std::uint64_t>(std::trunc(d));
-        return true;
+        return u64_from_double(v.get<double>(), out);
     }
     out = v.get<std::uint64_t>();
     return true;
 }
 
 }  // namespace
+
+bool u64_from_double(double d, std::uint64_t& out) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    constexpr double kTwoTo64 = 18446744073709551616.0;
+    const double t = std::trunc(d);
+    // Both tests fail for NaN; infinities fall outside both ranges.
+    if (t >= 0.0 && t < kTwoTo64) {
+        out = static_cast<std::uint64_t>(t);
+        return true;
+    }
+    if (t >= -kTwoTo63 && t < 0.0) {
+        // An int64 value, taken modulo 2^64 as nlohmann takes a negative integer.
+        out = static_cast<std::uint64_t>(static_cast<std::int64_t>(t));
+        return true;
+    }
+    return false;
+}
 
 bool Reader::begin(const std::string& text, const char* body_key, std::string& id,
                    std::string& method, std::string& jsonrpc) {

@@ -112,6 +112,11 @@ class Writer {
     json m_body;
 };
 
+// u64_from_double gives the unsigned member value of a JSON number held as a double: truncated
+// toward zero, then read as an integer is read (a value in [-2^63, 0) modulo 2^64). It returns
+// false, leaving |out| alone, when the truncated value lies outside [-2^63, 2^64) or is NaN.
+bool u64_from_double(double d, std::uint64_t& out);
+
 std::string run_read(const std::string& text, const char* body_key, std::string& id,
                      std::string& method, std::string& jsonrpc,
                      const std::function<bool(Reader&)>& fields);

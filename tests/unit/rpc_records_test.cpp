@@ -661,6 +661,94 @@ TEST(RpcEngine, KindsForLaterRecords) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// An unsigned 64-bit member from every form of JSON number. Integers keep their value, negative
+// ones modulo 2^64; a number with a fraction or exponent is truncated toward zero and then read
+// the same way, as long as the truncated value lies in [-2^63, 2^64); outside that range the read
+// ends with "number out of range for key <k>". The rule applies to the double that nlohmann holds:
+// an integer beyond the 64-bit ranges is held as the nearest double (so 2^64 - 1 written with a
+// fraction, and 2^64 itself, are 2^64 and out of range, while -2^63 - 1 is -2^63).
+// Expected values worked out with Python: math.trunc(float(text)) % 2**64 for the in-range ones.
+
+TEST(RpcEngine, UnsignedMemberFromNumbers) {
+    constexpr std::uint64_t kOld = 7;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t kTwoTo63 = 1ull << 63;
+    struct Case {
+        const char* number;
+        bool in_range;
+        std::uint64_t value;
+    };
+    const Case cases[] = {
+        // integers
+        {"12", true, 12},
+        {"0", true, 0},
+        {"18446744073709551615", true, kMax},
+        {"-1", true, kMax},
+        {"-9223372036854775808", true, kTwoTo63},
+        // fractions and exponents truncated toward zero
+        {"12.9", true, 12},
+        {"1.5", true, 1},
+        {"0.99", true, 0},
+        {"1e3", true, 1000},
+        {"1.5E1", true, 15},
+        {"1E19", true, 10000000000000000000ull},
+        {"1.8446744073709550e19", true, 18446744073709549568ull},  // largest double below 2^64
+        // negative ones, truncated and then taken modulo 2^64
+        {"-0.0", true, 0},
+        {"-0.5", true, 0},
+        {"-1.0", true, kMax},
+        {"-1e0", true, kMax},
+        {"-1.5", true, kMax},
+        {"-9223372036854775808.0", true, kTwoTo63},
+        {"-9223372036854775809", true, kTwoTo63},  // held as the double -2^63
+        // outside [-2^63, 2^64)
+        {"1e20", false, 0},
+        {"18446744073709551615.0", false, 0},  // held as the double 2^64
+        {"18446744073709551616", false, 0},
+        {"1.8446744073709552e19", false, 0},
+        {"-9223372036854777856.0", false, 0},  // the double next below -2^63
+        {"-1e19", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        get_tx_info_ack ack;
+        ack.blockheight = kOld;
+        CaptureStdout cap;
+        const std::string status =
+            ack._paseFromJson(std::string(R"({"result":{"blockheight":)") + c.number + "}}");
+        if (c.in_range) {
+            EXPECT_EQ(status, "OK");
+            EXPECT_EQ(cap.text(), "");
+            EXPECT_EQ(ack.blockheight, c.value);
+        } else {
+            EXPECT_EQ(status, "number out of range for key blockheight");
+            EXPECT_EQ(strip_log_paths(cap.text()),
+                      error_line("Number out of range for key blockheight"));
+            EXPECT_EQ(ack.blockheight, kOld);
+        }
+    }
+
+    // A number too large for a double never reaches the member: the parser refuses it.
+    get_tx_info_ack ack;
+    ack.blockheight = kOld;
+    CaptureStdout cap;
+    EXPECT_EQ(ack._paseFromJson(R"({"result":{"blockheight":1e999}})"),
+              "[json.exception.out_of_range.406] number overflow parsing '1e999'");
+    EXPECT_EQ(ack.blockheight, kOld);
+}
+
+// NaN and the infinities cannot come from JSON text; the conversion refuses them all the same.
+TEST(RpcEngine, UnsignedFromDoubleRefusesNanAndInfinity) {
+    for (double d : {std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+        std::uint64_t out = 5;
+        EXPECT_FALSE(rpc::detail::u64_from_double(d, out)) << d;
+        EXPECT_EQ(out, 5u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // A text member that is not valid UTF-8: the writer throws type_error 316 to the caller, logs
 // nothing and leaves the record as it was.
 
