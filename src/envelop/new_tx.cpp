@@ -3,13 +3,21 @@
 #include <string>
 
 #include "envelop/rpc_engine.h"
+#include "envelop/rpc_records.h"
 
 // Each table lists a record's fields in the order it reads them; the writer sorts keys itself.
-// SDK_RPC_RECORD defines a record's two members over its table.
-#define SDK_RPC_RECORD(Record, table)                                    \
-    std::string Record::_paseFromJson(const std::string& json) {         \
-        return rpc::read(table, *this, json);                            \
-    }                                                                    \
+// SDK_RPC_RECORD defines a record's two members over its table, SDK_RPC_WRITTEN_ONLY the writer of
+// a record without a reader. Both refuse a record missing from the list in rpc_records.h, which the
+// tests and the fuzz target walk.
+#define SDK_RPC_RECORD(Record, table)                                                     \
+    static_assert(rpc::ReadWrite::Record == rpc::ReadWrite::Record, "see rpc_records.h"); \
+    std::string Record::_paseFromJson(const std::string& json) {                        \
+        return rpc::read(table, *this, json);                                           \
+    }                                                                                   \
+    std::string Record::_paseToString() { return rpc::write(table, *this); }
+
+#define SDK_RPC_WRITTEN_ONLY(Record, table)                                                   \
+    static_assert(rpc::WrittenOnly::Record == rpc::WrittenOnly::Record, "see rpc_records.h"); \
     std::string Record::_paseToString() { return rpc::write(table, *this); }
 
 // ==== transaction records ====
@@ -181,7 +189,7 @@ const rpc::Table<get_all_stake_node_list_ack> kGetAllStakeNodeListAck{
 
 SDK_RPC_RECORD(get_stakeutxo_req, kGetStakeutxoReq)
 // Only ever written: the one record without a reader.
-std::string get_stakeutxo_ack::_paseToString() { return rpc::write(kGetStakeutxoAck, *this); }
+SDK_RPC_WRITTEN_ONLY(get_stakeutxo_ack, kGetStakeutxoAck)
 SDK_RPC_RECORD(get_disinvestutxo_req, kGetDisinvestutxoReq)
 SDK_RPC_RECORD(get_disinvestutxo_ack, kGetDisinvestutxoAck)
 SDK_RPC_RECORD(getAllbonusInfoReq, kGetAllbonusInfoReq)

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include "envelop/new_tx.h"
 #include "envelop/rpc_engine.h"
+#include "envelop/rpc_records.h"
 #include "test_util.h"
 
 namespace {
@@ -57,9 +60,13 @@ CaseResult run_case(const json& c) {
     return r;
 }
 
-// get_stakeutxo_ack has no reader, so its cases give the members ("members") instead of a text and
-// fix only what the writer writes (and that it logs nothing).
-CaseResult write_stakeutxo_ack(const json& c) {
+// A record without a reader has write cases: "members" sets its members, and the case fixes only
+// what the writer writes (and that it logs nothing). Each such record of the list defines its own.
+template <typename R>
+CaseResult write_case(const json& c);
+
+template <>
+CaseResult write_case<get_stakeutxo_ack>(const json& c) {
     const json& m = c.at("members");
     get_stakeutxo_ack rec;
     rec.id = m.at("id").get<std::string>();
@@ -79,56 +86,14 @@ CaseResult write_stakeutxo_ack(const json& c) {
 
 using CaseRunner = std::function<CaseResult(const json&)>;
 
+// One runner per record of the list in rpc_records.h.
 const std::map<std::string, CaseRunner>& runners() {
+#define SDK_RPC_RUNNER_RW(record) {#record, run_case<record>},
+#define SDK_RPC_RUNNER_W(record) {#record, write_case<record>},
     static const std::map<std::string, CaseRunner> kRunners = {
-        {"deploy_contract_req", run_case<deploy_contract_req>},
-        {"call_contract_req", run_case<call_contract_req>},
-        {"tx_req", run_case<tx_req>},
-        {"confirm_transaction_req", run_case<confirm_transaction_req>},
-        {"confirm_transaction_ack", run_case<confirm_transaction_ack>},
-        {"get_tx_info_req", run_case<get_tx_info_req>},
-        {"get_tx_info_ack", run_case<get_tx_info_ack>},
-        {"rpcAck", run_case<rpcAck>},
-        {"txAck", run_case<txAck>},
-        {"contractAck", run_case<contractAck>},
-        {"getStakeReq", run_case<getStakeReq>},
-        {"getUnStakeReq", run_case<getUnStakeReq>},
-        {"getInvestReq", run_case<getInvestReq>},
-        {"getDisinvestreq", run_case<getDisinvestreq>},
-        {"getBonusReq", run_case<getBonusReq>},
-        {"get_stakeutxo_req", run_case<get_stakeutxo_req>},
-        {"get_stakeutxo_ack", write_stakeutxo_ack},
-        {"get_disinvestutxo_req", run_case<get_disinvestutxo_req>},
-        {"get_disinvestutxo_ack", run_case<get_disinvestutxo_ack>},
-        {"getAllbonusInfoReq", run_case<getAllbonusInfoReq>},
-        {"getAllbonusInfoAck", run_case<getAllbonusInfoAck>},
-        {"get_all_stake_node_list_req", run_case<get_all_stake_node_list_req>},
-        {"get_all_stake_node_list_ack", run_case<get_all_stake_node_list_ack>},
-        {"getblocknumberReq", run_case<getblocknumberReq>},
-        {"getblocknumberAck", run_case<getblocknumberAck>},
-        {"getweb3clientversionReq", run_case<getweb3clientversionReq>},
-        {"getweb3clientversionAck", run_case<getweb3clientversionAck>},
-        {"balanceReq", run_case<balanceReq>},
-        {"balanceAck", run_case<balanceAck>},
-        {"getblocktransactioncountReq", run_case<getblocktransactioncountReq>},
-        {"getblocktransactioncountAck", run_case<getblocktransactioncountAck>},
-        {"getaccountsReq", run_case<getaccountsReq>},
-        {"getaccountsAck", run_case<getaccountsAck>},
-        {"getchainidReq", run_case<getchainidReq>},
-        {"getchainidAck", run_case<getchainidAck>},
-        {"getpeerlistReq", run_case<getpeerlistReq>},
-        {"getpeerlistAck", run_case<getpeerlistAck>},
-        {"apiipReq", run_case<apiipReq>},
-        {"apiipAck", run_case<apiipAck>},
-        {"apipubReq", run_case<apipubReq>},
-        {"apipubAck", run_case<apipubAck>},
-        {"getTransactionInfoReq", run_case<getTransactionInfoReq>},
-        {"getTransactionInfoAck", run_case<getTransactionInfoAck>},
-        {"getBlockInfoByHashReq", run_case<getBlockInfoByHashReq>},
-        {"getBlockInfoByHashAck", run_case<getBlockInfoByHashAck>},
-        {"getBlockInfoByHeightReq", run_case<getBlockInfoByHeightReq>},
-        {"getBlockInfoByHeightAck", run_case<getBlockInfoByHeightAck>},
-    };
+        SDK_RPC_RECORDS(SDK_RPC_RUNNER_RW, SDK_RPC_RUNNER_W)};
+#undef SDK_RPC_RUNNER_RW
+#undef SDK_RPC_RUNNER_W
     return kRunners;
 }
 
@@ -173,7 +138,10 @@ TEST(RpcRecords, GoldenFiles) {
             ++cases;
         }
     }
-    EXPECT_EQ(seen.size(), runners().size()) << "a record has no golden file";
+    EXPECT_EQ(runners().size(), static_cast<std::size_t>(rpc::kRecordCount));
+    for (const auto& kv : runners()) {
+        EXPECT_TRUE(seen.count(kv.first)) << kv.first << " has no golden file";
+    }
     EXPECT_GT(cases, 100);
 }
 
@@ -289,46 +257,6 @@ void fill_header(R& r, int v) {
     }
 }
 
-struct RoundTrip {
-    const char* record;
-    std::function<void(int variant)> check;
-};
-
-template <typename R>
-RoundTrip round_trip(const char* name, std::function<void(R&, int)> fill) {
-    return {name, [fill](int v) {
-                R a;
-                fill_header(a, v);
-                fill(a, v);
-                const std::string text = a._paseToString();
-                R b;
-                CaptureStdout cap;  // tx_req logs nothing either: every entry carries both keys
-                ASSERT_EQ(b._paseFromJson(text), "OK") << text;
-                EXPECT_EQ(cap.text(), "") << text;
-                R want = a;
-                clear_reply_members(want);
-                EXPECT_TRUE(members(b) == members(want)) << text;
-                EXPECT_EQ(b._paseToString(), want._paseToString());
-            }};
-}
-
-// A request without fields writes "params":null, which its own reader refuses once the header
-// members are read: the header comes back equal and the text is written again unchanged.
-template <typename R>
-RoundTrip round_trip_without_fields(const char* name) {
-    return {name, [](int v) {
-                R a;
-                fill_header(a, v);
-                const std::string text = a._paseToString();
-                R b;
-                CaptureStdout cap;
-                ASSERT_EQ(b._paseFromJson(text), "unsupported type for key params") << text;
-                EXPECT_EQ(strip_log_paths(cap.text()), error_line("Unsupported type for key params"));
-                EXPECT_TRUE(std::tie(b.id, b.method, b.jsonrpc) == std::tie(a.id, a.method, a.jsonrpc)) << text;
-                EXPECT_EQ(b._paseToString(), text);
-            }};
-}
-
 std::string t(int v, int k) { return kTexts[(v * 7 + k) % kTexts.size()]; }
 
 // 0 to 4 texts, repeats included (variant 4 repeats its first element).
@@ -340,176 +268,228 @@ std::vector<std::string> list_of(int v) {
     return out;
 }
 
+// Each record's fields filled for variant v (requests without fields have none).
+void fill(deploy_contract_req& r, int v) {
+    r.addr = t(v, 1), r.nContractType = t(v, 2), r.info = t(v, 3);
+    r.contract = t(v, 4), r.data = t(v, 5), r.pubstr = t(v, 6);
+    r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 7);
+}
+void fill(call_contract_req& r, int v) {
+    r.addr = t(v, 1), r.deployer = t(v, 2), r.deployutxo = t(v, 3);
+    r.args = t(v, 4), r.pubstr = t(v, 5), r.tip = t(v, 6), r.money = t(v, 7);
+    r.istochain = t(v, 8), r.contractAddress = t(v, 9);
+    r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 10);
+}
+void fill(tx_req& r, int v) {
+    for (int i = 0; i < v % 4; ++i) {
+    r.fromAddr.push_back(t(v, i));
+    r.toAddr[t(v, i + 3)] = t(v, i + 5);
+    }
+    r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
+}
+void fill(confirm_transaction_req& r, int v) {
+    r.txhash = t(v, 1), r.height = t(v, 2);
+}
+void fill(confirm_transaction_ack& r, int v) {
+    r.txhash = t(v, 1), r.percent = t(v, 2), r.sendsize = t(v, 3);
+    r.receivedsize = t(v, 4), r.tx = t(v, 5);
+}
+void fill(get_tx_info_req& r, int v) {
+    r.txhash = t(v, 1);
+}
+void fill(get_tx_info_ack& r, int v) {
+    const std::uint64_t heights[] = {0, 1, 12, 1ull << 53, (1ull << 63) + 1,
+    std::numeric_limits<std::uint64_t>::max()};
+    r.tx = t(v, 1), r.blockhash = t(v, 2), r.blockheight = heights[v % 6];
+}
+void fill(rpcAck& r, int v) {
+    r.txHash = t(v, 1);
+}
+void fill(txAck& r, int v) {
+    r.txJson = t(v, 1), r.height = t(v, 2), r.vrfJson = t(v, 3);
+    r.txType = t(v, 4), r.time = t(v, 5), r.gas = t(v, 6);
+}
+void fill(contractAck& r, int v) {
+    r.contractJs = t(v, 1), r.txJson = t(v, 2);
+}
+void fill(getStakeReq& r, int v) {
+    r.fromAddr = t(v, 1), r.stakeAmount = t(v, 2), r.PledgeType = t(v, 3);
+    r.commissionRate = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
+}
+void fill(getUnStakeReq& r, int v) {
+    r.fromAddr = t(v, 1), r.utxoHash = t(v, 2);
+    r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 3);
+}
+void fill(getInvestReq& r, int v) {
+    r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.investAmount = t(v, 3);
+    r.investType = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
+}
+void fill(getDisinvestreq& r, int v) {
+    r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.utxoHash = t(v, 3);
+    r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 4);
+}
+void fill(getBonusReq& r, int v) {
+    r.Addr = t(v, 1), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
+}
+void fill(get_stakeutxo_req& r, int v) {
+    r.fromAddr = t(v, 1);
+}
+void fill(get_disinvestutxo_req& r, int v) {
+    r.fromAddr = t(v, 1), r.toAddr = t(v, 2);
+}
+void fill(get_disinvestutxo_ack& r, int v) {
+    r.utxos = list_of(v);
+}
+void fill(getAllbonusInfoAck& r, int v) {
+    r.info = t(v, 1);
+}
+void fill(get_all_stake_node_list_ack& r, int v) {
+    r.list = t(v, 1);
+}
+void fill(getblocknumberAck& r, int v) {
+    r.top = t(v, 1);
+}
+void fill(getweb3clientversionAck& r, int v) {
+    r.netVersion = t(v, 1), r.clientVersion = t(v, 2);
+}
+void fill(balanceReq& r, int v) {
+    r.addr = t(v, 1);
+}
+void fill(balanceAck& r, int v) {
+    r.balance = t(v, 1);
+}
+void fill(getblocktransactioncountReq& r, int v) {
+    r.blockHash = t(v, 1);
+}
+void fill(getblocktransactioncountAck& r, int v) {
+    r.txCount = t(v, 1);
+}
+void fill(getaccountsAck& r, int v) {
+    r.acccountlist = list_of(v);
+}
+void fill(getchainidAck& r, int v) {
+    r.chainId = t(v, 1);
+}
+void fill(getpeerlistAck& r, int v) {
+    r.peerList = list_of(v);
+}
+void fill(apiipAck& r, int v) {
+    r.apiIp = list_of(v);
+}
+void fill(apipubAck& r, int v) {
+    r.apiPub = list_of(v);
+}
+void fill(getTransactionInfoReq& r, int v) {
+    r.txHash = t(v, 1);
+}
+void fill(getTransactionInfoAck& r, int v) {
+    r.tx = t(v, 1);
+}
+void fill(getBlockInfoByHashReq& r, int v) {
+    r.blockHash = t(v, 1);
+}
+void fill(getBlockInfoByHashAck& r, int v) {
+    r.block = t(v, 1);
+}
+void fill(getBlockInfoByHeightReq& r, int v) {
+    r.height = t(v, 1);
+}
+void fill(getBlockInfoByHeightAck& r, int v) {
+    r.blocks = list_of(v);
+}
+
+// A request without fields has only its header members.
+auto members(const getAllbonusInfoReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const get_all_stake_node_list_req& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const getblocknumberReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const getweb3clientversionReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const getaccountsReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const getchainidReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const getpeerlistReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const apiipReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+auto members(const apipubReq& r) { return std::tie(r.id, r.method, r.jsonrpc); }
+
+template <typename R>
+constexpr bool kWithoutFields = std::tuple_size_v<decltype(members(std::declval<const R&>()))> == 3;
+
+// check_round_trip fills a record (variant v), writes it and reads the text into a new record.
+// With fields: the read gives "OK" and equal members, and the new record writes the same text.
+// Without fields: "params" is written as null, which the reader refuses once the header members
+// are read: the header comes back equal and the text is written again unchanged.
+template <typename R>
+void check_round_trip(int v) {
+    R a;
+    fill_header(a, v);
+    if constexpr (!kWithoutFields<R>) {
+        fill(a, v);
+    }
+    const std::string text = a._paseToString();
+    R b;
+    CaptureStdout cap;  // tx_req logs nothing either: every entry carries both keys
+    if constexpr (kWithoutFields<R>) {
+        ASSERT_EQ(b._paseFromJson(text), "unsupported type for key params") << text;
+        EXPECT_EQ(strip_log_paths(cap.text()), error_line("Unsupported type for key params"));
+        EXPECT_TRUE(std::tie(b.id, b.method, b.jsonrpc) == std::tie(a.id, a.method, a.jsonrpc))
+            << text;
+        EXPECT_EQ(b._paseToString(), text);
+    } else {
+        ASSERT_EQ(b._paseFromJson(text), "OK") << text;
+        EXPECT_EQ(cap.text(), "") << text;
+        R want = a;
+        clear_reply_members(want);
+        EXPECT_TRUE(members(b) == members(want)) << text;
+        EXPECT_EQ(b._paseToString(), want._paseToString());
+    }
+}
+
 // get_stakeutxo_ack has no reader: its text is read back here with nlohmann directly, and must give
 // the header, code, message and every map entry in key order, each value an exact unsigned number.
-RoundTrip written_only_stakeutxo_ack() {
-    return {"get_stakeutxo_ack", [](int v) {
-                const std::uint64_t values[] = {0, 1, 7, 1ull << 53, (1ull << 53) + 1,
-                                                std::numeric_limits<std::uint64_t>::max()};
-                get_stakeutxo_ack a;
-                fill_header(a, v);
-                for (int i = 0; i < v % 5; ++i) {
-                    a.utxos[t(v, i)] = values[(v + i) % 6];
-                }
-                const std::string text = a._paseToString();
-                const json doc = json::parse(text);
-                ASSERT_EQ(doc.size(), 4u) << text;
-                EXPECT_EQ(doc.at("id"), a.id);
-                EXPECT_EQ(doc.at("method"), a.method);
-                EXPECT_EQ(doc.at("jsonrpc"), a.jsonrpc);
-                const json& result = doc.at("result");
-                ASSERT_EQ(result.size(), 3u) << text;
-                EXPECT_EQ(result.at("code"), a.code);
-                EXPECT_EQ(result.at("message"), a.message);
-                const json& list = result.at("utxos");
-                if (a.utxos.empty()) {
-                    EXPECT_TRUE(list.is_null()) << text;
-                    return;
-                }
-                ASSERT_TRUE(list.is_array()) << text;
-                ASSERT_EQ(list.size(), a.utxos.size()) << text;
-                auto it = a.utxos.begin();
-                for (const json& entry : list) {
-                    ASSERT_EQ(entry.size(), 2u) << text;
-                    EXPECT_EQ(entry.at("utxo").get<std::string>(), it->first);
-                    EXPECT_TRUE(entry.at("value").is_number_unsigned()) << text;
-                    EXPECT_EQ(entry.at("value").get<std::uint64_t>(), it->second);
-                    ++it;
-                }
-            }};
+template <>
+void check_round_trip<get_stakeutxo_ack>(int v) {
+    const std::uint64_t values[] = {0, 1, 7, 1ull << 53, (1ull << 53) + 1,
+                                    std::numeric_limits<std::uint64_t>::max()};
+    get_stakeutxo_ack a;
+    fill_header(a, v);
+    for (int i = 0; i < v % 5; ++i) {
+        a.utxos[t(v, i)] = values[(v + i) % 6];
+    }
+    const std::string text = a._paseToString();
+    const json doc = json::parse(text);
+    ASSERT_EQ(doc.size(), 4u) << text;
+    EXPECT_EQ(doc.at("id"), a.id);
+    EXPECT_EQ(doc.at("method"), a.method);
+    EXPECT_EQ(doc.at("jsonrpc"), a.jsonrpc);
+    const json& result = doc.at("result");
+    ASSERT_EQ(result.size(), 3u) << text;
+    EXPECT_EQ(result.at("code"), a.code);
+    EXPECT_EQ(result.at("message"), a.message);
+    const json& list = result.at("utxos");
+    if (a.utxos.empty()) {
+        EXPECT_TRUE(list.is_null()) << text;
+        return;
+    }
+    ASSERT_TRUE(list.is_array()) << text;
+    ASSERT_EQ(list.size(), a.utxos.size()) << text;
+    auto it = a.utxos.begin();
+    for (const json& entry : list) {
+        ASSERT_EQ(entry.size(), 2u) << text;
+        EXPECT_EQ(entry.at("utxo").get<std::string>(), it->first);
+        EXPECT_TRUE(entry.at("value").is_number_unsigned()) << text;
+        EXPECT_EQ(entry.at("value").get<std::uint64_t>(), it->second);
+        ++it;
+    }
 }
 
 TEST(RpcRecords, RoundTripEveryRecord) {
-    const std::vector<RoundTrip> table = {
-        round_trip<deploy_contract_req>("deploy_contract_req",
-                                        [](deploy_contract_req& r, int v) {
-                                            r.addr = t(v, 1), r.nContractType = t(v, 2), r.info = t(v, 3);
-                                            r.contract = t(v, 4), r.data = t(v, 5), r.pubstr = t(v, 6);
-                                            r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 7);
-                                        }),
-        round_trip<call_contract_req>("call_contract_req",
-                                      [](call_contract_req& r, int v) {
-                                          r.addr = t(v, 1), r.deployer = t(v, 2), r.deployutxo = t(v, 3);
-                                          r.args = t(v, 4), r.pubstr = t(v, 5), r.tip = t(v, 6), r.money = t(v, 7);
-                                          r.istochain = t(v, 8), r.contractAddress = t(v, 9);
-                                          r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 10);
-                                      }),
-        round_trip<tx_req>("tx_req",
-                           [](tx_req& r, int v) {
-                               for (int i = 0; i < v % 4; ++i) {
-                                   r.fromAddr.push_back(t(v, i));
-                                   r.toAddr[t(v, i + 3)] = t(v, i + 5);
-                               }
-                               r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
-                           }),
-        round_trip<confirm_transaction_req>("confirm_transaction_req",
-                                            [](confirm_transaction_req& r, int v) {
-                                                r.txhash = t(v, 1), r.height = t(v, 2);
-                                            }),
-        round_trip<confirm_transaction_ack>("confirm_transaction_ack",
-                                            [](confirm_transaction_ack& r, int v) {
-                                                r.txhash = t(v, 1), r.percent = t(v, 2), r.sendsize = t(v, 3);
-                                                r.receivedsize = t(v, 4), r.tx = t(v, 5);
-                                            }),
-        round_trip<get_tx_info_req>("get_tx_info_req", [](get_tx_info_req& r, int v) { r.txhash = t(v, 1); }),
-        round_trip<get_tx_info_ack>("get_tx_info_ack",
-                                    [](get_tx_info_ack& r, int v) {
-                                        const std::uint64_t heights[] = {0, 1, 12, 1ull << 53, (1ull << 63) + 1,
-                                                                         std::numeric_limits<std::uint64_t>::max()};
-                                        r.tx = t(v, 1), r.blockhash = t(v, 2), r.blockheight = heights[v % 6];
-                                    }),
-        round_trip<rpcAck>("rpcAck", [](rpcAck& r, int v) { r.txHash = t(v, 1); }),
-        round_trip<txAck>("txAck",
-                          [](txAck& r, int v) {
-                              r.txJson = t(v, 1), r.height = t(v, 2), r.vrfJson = t(v, 3);
-                              r.txType = t(v, 4), r.time = t(v, 5), r.gas = t(v, 6);
-                          }),
-        round_trip<contractAck>("contractAck",
-                                [](contractAck& r, int v) { r.contractJs = t(v, 1), r.txJson = t(v, 2); }),
-        round_trip<getStakeReq>("getStakeReq",
-                                [](getStakeReq& r, int v) {
-                                    r.fromAddr = t(v, 1), r.stakeAmount = t(v, 2), r.PledgeType = t(v, 3);
-                                    r.commissionRate = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
-                                }),
-        round_trip<getUnStakeReq>("getUnStakeReq",
-                                  [](getUnStakeReq& r, int v) {
-                                      r.fromAddr = t(v, 1), r.utxoHash = t(v, 2);
-                                      r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 3);
-                                  }),
-        round_trip<getInvestReq>("getInvestReq",
-                                 [](getInvestReq& r, int v) {
-                                     r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.investAmount = t(v, 3);
-                                     r.investType = t(v, 4), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 5);
-                                 }),
-        round_trip<getDisinvestreq>("getDisinvestreq",
-                                    [](getDisinvestreq& r, int v) {
-                                        r.fromAddr = t(v, 1), r.toAddr = t(v, 2), r.utxoHash = t(v, 3);
-                                        r.isFindUtxo = v % 2 == 1, r.txInfo = t(v, 4);
-                                    }),
-        round_trip<getBonusReq>("getBonusReq",
-                                [](getBonusReq& r, int v) {
-                                    r.Addr = t(v, 1), r.isFindUtxo = v % 2 == 0, r.txInfo = t(v, 2);
-                                }),
-        round_trip<get_stakeutxo_req>("get_stakeutxo_req", [](get_stakeutxo_req& r, int v) { r.fromAddr = t(v, 1); }),
-        written_only_stakeutxo_ack(),
-        round_trip<get_disinvestutxo_req>("get_disinvestutxo_req",
-                                          [](get_disinvestutxo_req& r, int v) {
-                                              r.fromAddr = t(v, 1), r.toAddr = t(v, 2);
-                                          }),
-        round_trip<get_disinvestutxo_ack>("get_disinvestutxo_ack",
-                                          [](get_disinvestutxo_ack& r, int v) { r.utxos = list_of(v); }),
-        round_trip_without_fields<getAllbonusInfoReq>("getAllbonusInfoReq"),
-        round_trip<getAllbonusInfoAck>("getAllbonusInfoAck", [](getAllbonusInfoAck& r, int v) { r.info = t(v, 1); }),
-        round_trip_without_fields<get_all_stake_node_list_req>("get_all_stake_node_list_req"),
-        round_trip<get_all_stake_node_list_ack>("get_all_stake_node_list_ack",
-                                                [](get_all_stake_node_list_ack& r, int v) { r.list = t(v, 1); }),
-        round_trip_without_fields<getblocknumberReq>("getblocknumberReq"),
-        round_trip<getblocknumberAck>("getblocknumberAck", [](getblocknumberAck& r, int v) { r.top = t(v, 1); }),
-        round_trip_without_fields<getweb3clientversionReq>("getweb3clientversionReq"),
-        round_trip<getweb3clientversionAck>("getweb3clientversionAck",
-                                            [](getweb3clientversionAck& r, int v) {
-                                                r.netVersion = t(v, 1), r.clientVersion = t(v, 2);
-                                            }),
-        round_trip<balanceReq>("balanceReq", [](balanceReq& r, int v) { r.addr = t(v, 1); }),
-        round_trip<balanceAck>("balanceAck", [](balanceAck& r, int v) { r.balance = t(v, 1); }),
-        round_trip<getblocktransactioncountReq>("getblocktransactioncountReq",
-                                                [](getblocktransactioncountReq& r, int v) { r.blockHash = t(v, 1); }),
-        round_trip<getblocktransactioncountAck>("getblocktransactioncountAck",
-                                                [](getblocktransactioncountAck& r, int v) { r.txCount = t(v, 1); }),
-        round_trip_without_fields<getaccountsReq>("getaccountsReq"),
-        round_trip<getaccountsAck>("getaccountsAck", [](getaccountsAck& r, int v) { r.acccountlist = list_of(v); }),
-        round_trip_without_fields<getchainidReq>("getchainidReq"),
-        round_trip<getchainidAck>("getchainidAck", [](getchainidAck& r, int v) { r.chainId = t(v, 1); }),
-        round_trip_without_fields<getpeerlistReq>("getpeerlistReq"),
-        round_trip<getpeerlistAck>("getpeerlistAck", [](getpeerlistAck& r, int v) { r.peerList = list_of(v); }),
-        round_trip_without_fields<apiipReq>("apiipReq"),
-        round_trip<apiipAck>("apiipAck", [](apiipAck& r, int v) { r.apiIp = list_of(v); }),
-        round_trip_without_fields<apipubReq>("apipubReq"),
-        round_trip<apipubAck>("apipubAck", [](apipubAck& r, int v) { r.apiPub = list_of(v); }),
-        round_trip<getTransactionInfoReq>("getTransactionInfoReq",
-                                          [](getTransactionInfoReq& r, int v) { r.txHash = t(v, 1); }),
-        round_trip<getTransactionInfoAck>("getTransactionInfoAck",
-                                          [](getTransactionInfoAck& r, int v) { r.tx = t(v, 1); }),
-        round_trip<getBlockInfoByHashReq>("getBlockInfoByHashReq",
-                                          [](getBlockInfoByHashReq& r, int v) { r.blockHash = t(v, 1); }),
-        round_trip<getBlockInfoByHashAck>("getBlockInfoByHashAck",
-                                          [](getBlockInfoByHashAck& r, int v) { r.block = t(v, 1); }),
-        round_trip<getBlockInfoByHeightReq>("getBlockInfoByHeightReq",
-                                            [](getBlockInfoByHeightReq& r, int v) { r.height = t(v, 1); }),
-        round_trip<getBlockInfoByHeightAck>("getBlockInfoByHeightAck",
-                                            [](getBlockInfoByHeightAck& r, int v) { r.blocks = list_of(v); }),
-    };
-    EXPECT_EQ(table.size(), runners().size());
-    std::set<std::string> names;
-    for (const RoundTrip& rt : table) {
-        names.insert(rt.record);
-        EXPECT_TRUE(runners().count(rt.record)) << rt.record;
-    }
-    EXPECT_EQ(names.size(), table.size()) << "a record is listed twice";
-    for (const RoundTrip& rt : table) {
+    using Check = void (*)(int);
+#define SDK_RPC_ROUND_TRIP(record) {#record, &check_round_trip<record>},
+    const std::vector<std::pair<const char*, Check>> table = {
+        SDK_RPC_RECORDS(SDK_RPC_ROUND_TRIP, SDK_RPC_ROUND_TRIP)};
+#undef SDK_RPC_ROUND_TRIP
+    for (const auto& [record, check] : table) {
         for (int v = 0; v < 12; ++v) {
-            SCOPED_TRACE(std::string(rt.record) + " variant " + std::to_string(v));
-            rt.check(v);
+            SCOPED_TRACE(std::string(record) + " variant " + std::to_string(v));
+            check(v);
         }
     }
 }
