@@ -5,8 +5,9 @@
 // SDK_RPC_RECORDS(RW, W) expands RW(record) for every record that reads and writes itself and
 // W(record) for the one record that is only ever written (get_stakeutxo_ack, which has no reader),
 // in declaration order. The unit tests and the fuzz target walk this list, and new_tx.cpp refuses
-// to define a record that is missing from it (rpc::ReadWrite, rpc::WrittenOnly), so a new record is
-// added here, in new_tx.h and in new_tx.cpp, and nowhere else by hand.
+// to define a record that is missing from it (rpc::ReadWrite, rpc::WrittenOnly). A new record is
+// declared in new_tx.h, given its table in new_tx.cpp and listed here; the tests then ask for its
+// data file (tests/data/rpc/<record>.json, which describes its fields) and its member list.
 
 #define SDK_RPC_RECORDS(RW, W)      \
     RW(deploy_contract_req)         \
