@@ -12,12 +12,12 @@
 // tx_req with 10 sender addresses and 10 recipients. BM_ToSig10Inputs and BM_TxJsonSign10Inputs
 // show toSig on that reply beside txJsonSign of the same transaction.
 
-#include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "envelop/new_tx.h"
 #include "sig/ossl_ptr.h"
