@@ -18,11 +18,13 @@ namespace {
 
 enum class Look { kFound, kPassed, kMissing };
 
-// key_rule looks |key| up in |o|. Found: |*value| points at the value. Passed over: the key is
-// marked in |o| (false while |o| lacks "isFindUtxo", then "" while it lacks "txInfo"), which only
-// later look-ups on the same object see. Missing: |o| holds both markers, so the key is required.
-// Marking a key in an |o| that is neither an object nor null throws nlohmann's type_error 305.
-Look key_rule(json& o, const char* key, const json** value) {
+// key_rule looks |key| up in |o|. Found: |*value| points at the value, which the caller may move
+// from: every key is looked up once per object, so nothing reads a found value twice. Passed over:
+// the key is marked in |o| (false while |o| lacks "isFindUtxo", then "" while it lacks "txInfo"),
+// which only later look-ups on the same object see. Missing: |o| holds both markers, so the key is
+// required. Marking a key in an |o| that is neither an object nor null throws nlohmann's type_error
+// 305.
+Look key_rule(json& o, const char* key, json** value) {
     if (o.is_object()) {
         auto it = o.find(key);
         if (it != o.end()) {
@@ -39,6 +41,16 @@ Look key_rule(json& o, const char* key, const json** value) {
         return Look::kPassed;
     }
     return Look::kMissing;
+}
+
+// take_text moves a JSON string's bytes into |member|; any other value makes nlohmann throw its
+// "type must be string" error.
+void take_text(json& v, std::string& member) {
+    if (v.is_string()) {
+        member = std::move(v.get_ref<std::string&>());
+    } else {
+        member = v.get<std::string>();
+    }
 }
 
 // read_u64 takes an unsigned member from any JSON number. Integers go through nlohmann's own
@@ -85,7 +97,7 @@ bool Reader::begin(const std::string& text, const char* body_key, std::string& i
     if (it == m_doc.end()) {
         // An absent body takes the key rule on the still-null working body, which leaves
         // {body_key: false} behind for the field look-ups.
-        const json* unused = nullptr;
+        json* unused = nullptr;
         key_rule(m_body, body_key, &unused);
         return true;
     }
@@ -115,7 +127,7 @@ bool Reader::read_header(json& doc, const char* key, std::string& member) {
 
 template <typename Take>
 bool Reader::by_key_rule(json& o, const char* key, Take&& take) {
-    const json* v = nullptr;
+    json* v = nullptr;
     switch (key_rule(o, key, &v)) {
         case Look::kFound:
             return take(*v);
@@ -128,8 +140,8 @@ bool Reader::by_key_rule(json& o, const char* key, Take&& take) {
 }
 
 bool Reader::read_text_in(json& o, const char* key, std::string& member) {
-    return by_key_rule(o, key, [&](const json& v) {
-        member = v.get<std::string>();
+    return by_key_rule(o, key, [&](json& v) {
+        take_text(v, member);
         return true;
     });
 }
@@ -165,9 +177,24 @@ bool Reader::read_number(const char* key, std::uint64_t& member) {
 }
 
 bool Reader::read_texts(const char* key, std::vector<std::string>& member) {
-    return by_key_rule(m_body, key, [&](const json& v) {
-        // Converted aside first, so a bad element leaves the old list whole.
-        member = v.get<std::vector<std::string>>();
+    return by_key_rule(m_body, key, [&](json& v) {
+        // Checked whole first, so a bad element leaves the old list whole; nlohmann's own
+        // conversion then throws the error it gives for the first value that is not a string.
+        if (!v.is_array()) {
+            member = v.get<std::vector<std::string>>();
+            return true;
+        }
+        json::array_t& items = v.get_ref<json::array_t&>();
+        for (const json& item : items) {
+            if (!item.is_string()) {
+                member = v.get<std::vector<std::string>>();
+                return true;
+            }
+        }
+        member.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            member[i] = std::move(items[i].get_ref<std::string&>());
+        }
         return true;
     });
 }
@@ -176,19 +203,19 @@ bool Reader::read_texts(const char* key, std::vector<std::string>& member) {
 // (array elements, object member values in key order, a scalar as itself, nothing for null) sets
 // one entry; a missing entry member is logged and read as "". The map is only ever added to.
 template <typename V>
-static bool read_entries(const json& body, const char* key, const MapKeys& keys,
-                         std::map<std::string, V>& member, bool (*read_value)(const json&, V&)) {
+static bool read_entries(json& body, const char* key, const MapKeys& keys,
+                         std::map<std::string, V>& member, bool (*read_value)(json&, V&)) {
     auto it = body.is_object() ? body.find(key) : body.end();
     if (!body.is_object() || it == body.end()) {
         ERRORLOG("not found key %s", key);
         return true;
     }
-    for (const json& item : *it) {
+    for (json& item : *it) {
         std::string entry_key;
         V entry_value{};
         auto k = item.is_object() ? item.find(keys.key) : item.end();
         if (item.is_object() && k != item.end()) {
-            entry_key = k->get<std::string>();
+            take_text(*k, entry_key);
         } else {
             ERRORLOG("not found key %s", keys.key);
         }
@@ -200,22 +227,24 @@ static bool read_entries(const json& body, const char* key, const MapKeys& keys,
         } else {
             ERRORLOG("not found key %s", keys.value);
         }
-        member[entry_key] = std::move(entry_value);
+        member.insert_or_assign(std::move(entry_key), std::move(entry_value));
     }
     return true;
 }
 
-static bool read_entry_text(const json& v, std::string& out) {
-    out = v.get<std::string>();
+static bool read_entry_text(json& v, std::string& out) {
+    take_text(v, out);
     return true;
 }
+
+static bool read_entry_u64(json& v, std::uint64_t& out) { return read_u64(v, out); }
 
 bool Reader::read_map(const char* key, const MapKeys& keys, TextMap& member) {
     return read_entries<std::string>(m_body, key, keys, member, &read_entry_text);
 }
 
 bool Reader::read_map(const char* key, const MapKeys& keys, NumberMap& member) {
-    if (!read_entries<std::uint64_t>(m_body, key, keys, member, &read_u64)) {
+    if (!read_entries<std::uint64_t>(m_body, key, keys, member, &read_entry_u64)) {
         ERRORLOG("Number out of range for key %s", keys.value);
         m_status = Sutil::Format("number out of range for key %s", keys.value);
         return false;
@@ -238,63 +267,85 @@ std::string run_read(const std::string& text, const char* body_key, std::string&
     return "OK";
 }
 
-void Writer::put(const char* key, const std::string& member) { m_body[key] = member; }
+// The writer builds the text's tree once, in place: the header strings and then each field go
+// straight into their objects, lists are built at their final size, and nothing is copied from one
+// JSON value into another.
 
-void Writer::put(const char* key, bool member) { m_body[key] = member; }
-
-void Writer::put(const char* key, std::uint64_t member) { m_body[key] = member; }
-
-void Writer::put(const char* key, const std::vector<std::string>& member) {
-    // json::array() so that an empty list is written as [], not null.
-    json list = json::array();
-    for (const std::string& s : member) {
-        list.push_back(s);
+json::object_t& Writer::body() {
+    if (m_body->is_null()) {
+        *m_body = json(json::value_t::object);
     }
-    m_body[key] = std::move(list);
+    return m_body->get_ref<json::object_t&>();
 }
 
+void Writer::put(const char* key, const std::string& member) { body().emplace(key, member); }
+
+void Writer::put(const char* key, bool member) { body().emplace(key, member); }
+
+void Writer::put(const char* key, std::uint64_t member) { body().emplace(key, member); }
+
+void Writer::put(const char* key, const std::vector<std::string>& member) {
+    // An array from the start, so that an empty list is written as [], not null.
+    json list(json::value_t::array);
+    json::array_t& items = list.get_ref<json::array_t&>();
+    items.reserve(member.size());
+    for (const std::string& s : member) {
+        items.emplace_back(s);
+    }
+    body().emplace(key, std::move(list));
+}
+
+// entries_to_json writes a map as a list of two-member objects in key order; an empty map is null,
+// as a list that only turns into an array on its first entry would be.
 template <typename Map>
 static json entries_to_json(const MapKeys& keys, const Map& member) {
-    // Starts as null and turns into an array on the first push_back, so an empty map is null.
     json list;
+    if (member.empty()) {
+        return list;
+    }
+    list = json(json::value_t::array);
+    json::array_t& items = list.get_ref<json::array_t&>();
+    items.reserve(member.size());
     for (const auto& entry : member) {
-        json obj;
-        obj[keys.key] = entry.first;
-        obj[keys.value] = entry.second;
-        list.push_back(std::move(obj));
+        json& obj = items.emplace_back(json::value_t::object);
+        json::object_t& pair = obj.get_ref<json::object_t&>();
+        pair.emplace(keys.key, entry.first);
+        pair.emplace(keys.value, entry.second);
     }
     return list;
 }
 
 void Writer::put(const char* key, const MapKeys& keys, const TextMap& member) {
-    m_body[key] = entries_to_json(keys, member);
+    body().emplace(key, entries_to_json(keys, member));
 }
 
 void Writer::put(const char* key, const MapKeys& keys, const NumberMap& member) {
-    m_body[key] = entries_to_json(keys, member);
+    body().emplace(key, entries_to_json(keys, member));
 }
 
 std::string run_write(const char* body_key, const std::string& id, const std::string& method,
-                      const std::string& jsonrpc, const std::string* code, const std::string* message,
-                      const std::function<void(Writer&)>& fields) {
-    Writer w;
+                      const std::string& jsonrpc, const std::string* code,
+                      const std::string* message, const std::function<void(Writer&)>& fields) {
+    json root(json::value_t::object);
     try {
-        w.m_root["id"] = id;
-        w.m_root["method"] = method;
-        w.m_root["jsonrpc"] = jsonrpc;
+        json::object_t& top = root.get_ref<json::object_t&>();
+        top.emplace("id", id);
+        top.emplace("method", method);
+        top.emplace("jsonrpc", jsonrpc);
+        // The body stays null unless a field (or a reply's code and message) is put into it.
+        Writer w(top[body_key]);
         fields(w);
         if (code != nullptr && message != nullptr) {
-            w.m_body["code"] = *code;
-            w.m_body["message"] = *message;
+            w.put("code", *code);
+            w.put("message", *message);
         }
-        w.m_root[body_key] = std::move(w.m_body);
     } catch (const std::exception& e) {
         ERRORLOG("error:%s", e.what());
         return "";
     }
     // Outside the catch: a text member that is not valid UTF-8 makes the strict handler throw
     // type_error 316, and that reaches the caller.
-    return w.m_root.dump(-1, ' ', false, json::error_handler_t::strict);
+    return root.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
 }  // namespace detail

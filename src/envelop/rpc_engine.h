@@ -13,8 +13,8 @@
 // The table lists fields in reading order; the written text is sorted by key anyway.
 //
 //   const rpc::Table<FooReq> kFooReq{rpc::kParams, {{"from", &FooReq::from}, {"to", &FooReq::to}}};
-//   std::string FooReq::_paseFromJson(const std::string& s) { return rpc::read(kFooReq, *this, s); }
-//   std::string FooReq::_paseToString() { return rpc::write(kFooReq, *this); }
+//   std::string FooReq::_paseFromJson(const std::string& s) { return rpc::read(kFooReq, *this, s);
+//   } std::string FooReq::_paseToString() { return rpc::write(kFooReq, *this); }
 //
 // rpc::read returns "OK" or the status text of the first failure and never lets a JSON exception
 // out. rpc::write returns the compact text, or "" when building the JSON values fails; a text
@@ -82,8 +82,9 @@ class Reader {
                std::string& jsonrpc);
     bool read_header(json& doc, const char* key, std::string& member);
     bool read_text_in(json& o, const char* key, std::string& member);
-    // Applies the key rule to |key| in |o|: a found value goes to |take| (whose result is returned),
-    // a passed-over key reads as success, a missing one ends the read with "not found key:<key>".
+    // Applies the key rule to |key| in |o|: a found value goes to |take| (whose result is
+    // returned), a passed-over key reads as success, a missing one ends the read with "not found
+    // key:<key>".
     template <typename Take>
     bool by_key_rule(json& o, const char* key, Take&& take);
     // Logs and records "not found key:<key>"; always false.
@@ -94,7 +95,7 @@ class Reader {
     std::string m_status;
 };
 
-// Writer builds the root and body values of one write.
+// Writer puts the fields of one write into the body value of the text's tree.
 class Writer {
   public:
     void put(const char* key, const std::string& member);
@@ -108,8 +109,11 @@ class Writer {
     friend std::string run_write(const char*, const std::string&, const std::string&,
                                  const std::string&, const std::string*, const std::string*,
                                  const std::function<void(Writer&)>&);
-    json m_root;
-    json m_body;
+    explicit Writer(json& body) : m_body(&body) {}
+    // The body object, made one on the first field.
+    json::object_t& body();
+
+    json* m_body;
 };
 
 // u64_from_double gives the unsigned member value of a JSON number held as a double: truncated
@@ -122,8 +126,8 @@ std::string run_read(const std::string& text, const char* body_key, std::string&
                      const std::function<bool(Reader&)>& fields);
 
 std::string run_write(const char* body_key, const std::string& id, const std::string& method,
-                      const std::string& jsonrpc, const std::string* code, const std::string* message,
-                      const std::function<void(Writer&)>& fields);
+                      const std::string& jsonrpc, const std::string* code,
+                      const std::string* message, const std::function<void(Writer&)>& fields);
 
 }  // namespace detail
 
@@ -163,32 +167,31 @@ struct Table {
 // met before a failure keep their new values, the others their old ones.
 template <typename T>
 std::string read(const Table<T>& table, T& rec, const std::string& text) {
-    return detail::run_read(text, table.body_key, rec.id, rec.method, rec.jsonrpc,
-                            [&](detail::Reader& r) {
-                                for (const Field<T>& f : table.fields) {
-                                    const bool ok = std::visit(
-                                        [&](auto pm) {
-                                            using M = std::decay_t<decltype(rec.*pm)>;
-                                            if constexpr (std::is_same_v<M, TextMap> ||
-                                                          std::is_same_v<M, NumberMap>) {
-                                                return r.read_map(f.key, f.entry, rec.*pm);
-                                            } else if constexpr (std::is_same_v<M, std::string>) {
-                                                return r.read_text(f.key, rec.*pm);
-                                            } else if constexpr (std::is_same_v<M, bool>) {
-                                                return r.read_flag(f.key, rec.*pm);
-                                            } else if constexpr (std::is_same_v<M, std::uint64_t>) {
-                                                return r.read_number(f.key, rec.*pm);
-                                            } else {
-                                                return r.read_texts(f.key, rec.*pm);
-                                            }
-                                        },
-                                        f.member);
-                                    if (!ok) {
-                                        return false;
-                                    }
-                                }
-                                return true;
-                            });
+    return detail::run_read(
+        text, table.body_key, rec.id, rec.method, rec.jsonrpc, [&](detail::Reader& r) {
+            for (const Field<T>& f : table.fields) {
+                const bool ok = std::visit(
+                    [&](auto pm) {
+                        using M = std::decay_t<decltype(rec.*pm)>;
+                        if constexpr (std::is_same_v<M, TextMap> || std::is_same_v<M, NumberMap>) {
+                            return r.read_map(f.key, f.entry, rec.*pm);
+                        } else if constexpr (std::is_same_v<M, std::string>) {
+                            return r.read_text(f.key, rec.*pm);
+                        } else if constexpr (std::is_same_v<M, bool>) {
+                            return r.read_flag(f.key, rec.*pm);
+                        } else if constexpr (std::is_same_v<M, std::uint64_t>) {
+                            return r.read_number(f.key, rec.*pm);
+                        } else {
+                            return r.read_texts(f.key, rec.*pm);
+                        }
+                    },
+                    f.member);
+                if (!ok) {
+                    return false;
+                }
+            }
+            return true;
+        });
 }
 
 // write writes |rec| by |table| as compact JSON-RPC text (see the header comment for failures).
@@ -200,22 +203,21 @@ std::string write(const Table<T>& table, const T& rec) {
         code = &rec.code;
         message = &rec.message;
     }
-    return detail::run_write(table.body_key, rec.id, rec.method, rec.jsonrpc, code, message,
-                             [&](detail::Writer& w) {
-                                 for (const Field<T>& f : table.fields) {
-                                     std::visit(
-                                         [&](auto pm) {
-                                             using M = std::decay_t<decltype(rec.*pm)>;
-                                             if constexpr (std::is_same_v<M, TextMap> ||
-                                                           std::is_same_v<M, NumberMap>) {
-                                                 w.put(f.key, f.entry, rec.*pm);
-                                             } else {
-                                                 w.put(f.key, rec.*pm);
-                                             }
-                                         },
-                                         f.member);
-                                 }
-                             });
+    return detail::run_write(
+        table.body_key, rec.id, rec.method, rec.jsonrpc, code, message, [&](detail::Writer& w) {
+            for (const Field<T>& f : table.fields) {
+                std::visit(
+                    [&](auto pm) {
+                        using M = std::decay_t<decltype(rec.*pm)>;
+                        if constexpr (std::is_same_v<M, TextMap> || std::is_same_v<M, NumberMap>) {
+                            w.put(f.key, f.entry, rec.*pm);
+                        } else {
+                            w.put(f.key, rec.*pm);
+                        }
+                    },
+                    f.member);
+            }
+        });
 }
 
 }  // namespace rpc
