@@ -1384,13 +1384,14 @@ struct NumberMapAck {
     std::string id, method, jsonrpc, code, message;
     std::map<std::string, std::uint64_t> utxos;
 };
-const rpc::Table<NumberMapAck> kNumberMapAck{rpc::kResult,
-                                             {{"utxos", &NumberMapAck::utxos, {"utxo", "value"}}}};
+constexpr rpc::Field kNumberMapAckFields[] = {
+    rpc::map_field<&NumberMapAck::utxos>("utxos", {"utxo", "value"})};
+constexpr auto kNumberMapAck = rpc::table<NumberMapAck>(rpc::kResult, kNumberMapAckFields);
 
 struct NoFieldReq {
     std::string id, method, jsonrpc;
 };
-const rpc::Table<NoFieldReq> kNoFieldReq{rpc::kParams, {}};
+constexpr auto kNoFieldReq = rpc::table<NoFieldReq>(rpc::kParams);
 
 TEST(RpcEngine, KindsForLaterRecords) {
     NumberMapAck ack;
