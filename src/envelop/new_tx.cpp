@@ -3,86 +3,118 @@
 #include <string>
 
 #include "envelop/rpc_engine.h"
+#include "envelop/rpc_records.h"
 
-// Each table lists a record's fields in the order it reads them; the writer sorts keys itself.
-// SDK_RPC_RECORD defines a record's two members over its table.
-#define SDK_RPC_RECORD(Record, table)                                    \
-    std::string Record::_paseFromJson(const std::string& json) {         \
-        return rpc::read(table, *this, json);                            \
-    }                                                                    \
+// Each table lists a record's fields in the order it reads them; the writer sorts keys itself. The
+// tables are constant data that the engine (rpc_engine.cpp) interprets. Every field travels under a
+// key equal to its member's name, which SDK_RPC_FIELD and SDK_RPC_MAP spell once.
+#define SDK_RPC_FIELD(Record, member) rpc::field<&Record::member>(#member)
+#define SDK_RPC_MAP(Record, member, entry) rpc::map_field<&Record::member>(#member, entry)
+
+// SDK_RPC_RECORD defines a record's two members over its table, SDK_RPC_WRITTEN_ONLY the writer of
+// a record without a reader. Both refuse a record missing from the list in rpc_records.h, which the
+// tests and the fuzz target walk.
+#define SDK_RPC_RECORD(Record, table)                                                     \
+    static_assert(rpc::ReadWrite::Record == rpc::ReadWrite::Record, "see rpc_records.h"); \
+    std::string Record::_paseFromJson(const std::string& json) {                          \
+        return rpc::read(table, *this, json);                                             \
+    }                                                                                     \
+    std::string Record::_paseToString() { return rpc::write(table, *this); }
+
+#define SDK_RPC_WRITTEN_ONLY(Record, table)                                                   \
+    static_assert(rpc::WrittenOnly::Record == rpc::WrittenOnly::Record, "see rpc_records.h"); \
     std::string Record::_paseToString() { return rpc::write(table, *this); }
 
 // ==== transaction records ====
 
 namespace {
 
-const rpc::MapKeys kRecipient{"addr", "value"};
+constexpr rpc::MapKeys kRecipient{"addr", "value"};
 
-const rpc::Table<deploy_contract_req> kDeployContractReq{
-    rpc::kParams,
-    {{"addr", &deploy_contract_req::addr},
-     {"nContractType", &deploy_contract_req::nContractType},
-     {"info", &deploy_contract_req::info},
-     {"contract", &deploy_contract_req::contract},
-     {"data", &deploy_contract_req::data},
-     {"pubstr", &deploy_contract_req::pubstr},
-     {"isFindUtxo", &deploy_contract_req::isFindUtxo},
-     {"txInfo", &deploy_contract_req::txInfo}}};
+constexpr rpc::Field kDeployContractReqFields[] = {
+    SDK_RPC_FIELD(deploy_contract_req, addr),
+    SDK_RPC_FIELD(deploy_contract_req, nContractType),
+    SDK_RPC_FIELD(deploy_contract_req, info),
+    SDK_RPC_FIELD(deploy_contract_req, contract),
+    SDK_RPC_FIELD(deploy_contract_req, data),
+    SDK_RPC_FIELD(deploy_contract_req, pubstr),
+    SDK_RPC_FIELD(deploy_contract_req, isFindUtxo),
+    SDK_RPC_FIELD(deploy_contract_req, txInfo),
+};
+constexpr auto kDeployContractReq =
+    rpc::table<deploy_contract_req>(rpc::kParams, kDeployContractReqFields);
 
 // contractAddress comes after isFindUtxo and txInfo: by then the body always holds both.
-const rpc::Table<call_contract_req> kCallContractReq{
-    rpc::kParams,
-    {{"addr", &call_contract_req::addr},
-     {"deployer", &call_contract_req::deployer},
-     {"deployutxo", &call_contract_req::deployutxo},
-     {"args", &call_contract_req::args},
-     {"pubstr", &call_contract_req::pubstr},
-     {"tip", &call_contract_req::tip},
-     {"money", &call_contract_req::money},
-     {"istochain", &call_contract_req::istochain},
-     {"isFindUtxo", &call_contract_req::isFindUtxo},
-     {"txInfo", &call_contract_req::txInfo},
-     {"contractAddress", &call_contract_req::contractAddress}}};
+constexpr rpc::Field kCallContractReqFields[] = {
+    SDK_RPC_FIELD(call_contract_req, addr),
+    SDK_RPC_FIELD(call_contract_req, deployer),
+    SDK_RPC_FIELD(call_contract_req, deployutxo),
+    SDK_RPC_FIELD(call_contract_req, args),
+    SDK_RPC_FIELD(call_contract_req, pubstr),
+    SDK_RPC_FIELD(call_contract_req, tip),
+    SDK_RPC_FIELD(call_contract_req, money),
+    SDK_RPC_FIELD(call_contract_req, istochain),
+    SDK_RPC_FIELD(call_contract_req, isFindUtxo),
+    SDK_RPC_FIELD(call_contract_req, txInfo),
+    SDK_RPC_FIELD(call_contract_req, contractAddress),
+};
+constexpr auto kCallContractReq =
+    rpc::table<call_contract_req>(rpc::kParams, kCallContractReqFields);
 
-const rpc::Table<tx_req> kTxReq{rpc::kParams,
-                                {{"fromAddr", &tx_req::fromAddr},
-                                 {"toAddr", &tx_req::toAddr, kRecipient},
-                                 {"isFindUtxo", &tx_req::isFindUtxo},
-                                 {"txInfo", &tx_req::txInfo}}};
+constexpr rpc::Field kTxReqFields[] = {
+    SDK_RPC_FIELD(tx_req, fromAddr),
+    SDK_RPC_MAP(tx_req, toAddr, kRecipient),
+    SDK_RPC_FIELD(tx_req, isFindUtxo),
+    SDK_RPC_FIELD(tx_req, txInfo),
+};
+constexpr auto kTxReq = rpc::table<tx_req>(rpc::kParams, kTxReqFields);
 
-const rpc::Table<confirm_transaction_req> kConfirmTransactionReq{
-    rpc::kParams,
-    {{"txhash", &confirm_transaction_req::txhash}, {"height", &confirm_transaction_req::height}}};
+constexpr rpc::Field kConfirmTransactionReqFields[] = {
+    SDK_RPC_FIELD(confirm_transaction_req, txhash),
+    SDK_RPC_FIELD(confirm_transaction_req, height),
+};
+constexpr auto kConfirmTransactionReq =
+    rpc::table<confirm_transaction_req>(rpc::kParams, kConfirmTransactionReqFields);
 
-const rpc::Table<confirm_transaction_ack> kConfirmTransactionAck{
-    rpc::kResult,
-    {{"txhash", &confirm_transaction_ack::txhash},
-     {"percent", &confirm_transaction_ack::percent},
-     {"sendsize", &confirm_transaction_ack::sendsize},
-     {"receivedsize", &confirm_transaction_ack::receivedsize},
-     {"tx", &confirm_transaction_ack::tx}}};
+constexpr rpc::Field kConfirmTransactionAckFields[] = {
+    SDK_RPC_FIELD(confirm_transaction_ack, txhash),
+    SDK_RPC_FIELD(confirm_transaction_ack, percent),
+    SDK_RPC_FIELD(confirm_transaction_ack, sendsize),
+    SDK_RPC_FIELD(confirm_transaction_ack, receivedsize),
+    SDK_RPC_FIELD(confirm_transaction_ack, tx),
+};
+constexpr auto kConfirmTransactionAck =
+    rpc::table<confirm_transaction_ack>(rpc::kResult, kConfirmTransactionAckFields);
 
-const rpc::Table<get_tx_info_req> kGetTxInfoReq{rpc::kParams,
-                                                {{"txhash", &get_tx_info_req::txhash}}};
+constexpr rpc::Field kGetTxInfoReqFields[] = {
+    SDK_RPC_FIELD(get_tx_info_req, txhash),
+};
+constexpr auto kGetTxInfoReq = rpc::table<get_tx_info_req>(rpc::kParams, kGetTxInfoReqFields);
 
 // blockheight is read last, after blockhash.
-const rpc::Table<get_tx_info_ack> kGetTxInfoAck{rpc::kResult,
-                                                {{"tx", &get_tx_info_ack::tx},
-                                                 {"blockhash", &get_tx_info_ack::blockhash},
-                                                 {"blockheight", &get_tx_info_ack::blockheight}}};
+constexpr rpc::Field kGetTxInfoAckFields[] = {
+    SDK_RPC_FIELD(get_tx_info_ack, tx),
+    SDK_RPC_FIELD(get_tx_info_ack, blockhash),
+    SDK_RPC_FIELD(get_tx_info_ack, blockheight),
+};
+constexpr auto kGetTxInfoAck = rpc::table<get_tx_info_ack>(rpc::kResult, kGetTxInfoAckFields);
 
-const rpc::Table<rpcAck> kRpcAck{rpc::kResult, {{"txHash", &rpcAck::txHash}}};
+constexpr rpc::Field kRpcAckFields[] = {
+    SDK_RPC_FIELD(rpcAck, txHash),
+};
+constexpr auto kRpcAck = rpc::table<rpcAck>(rpc::kResult, kRpcAckFields);
 
-const rpc::Table<txAck> kTxAck{rpc::kResult,
-                               {{"txJson", &txAck::txJson},
-                                {"height", &txAck::height},
-                                {"vrfJson", &txAck::vrfJson},
-                                {"txType", &txAck::txType},
-                                {"time", &txAck::time},
-                                {"gas", &txAck::gas}}};
+constexpr rpc::Field kTxAckFields[] = {
+    SDK_RPC_FIELD(txAck, txJson), SDK_RPC_FIELD(txAck, height), SDK_RPC_FIELD(txAck, vrfJson),
+    SDK_RPC_FIELD(txAck, txType), SDK_RPC_FIELD(txAck, time),   SDK_RPC_FIELD(txAck, gas),
+};
+constexpr auto kTxAck = rpc::table<txAck>(rpc::kResult, kTxAckFields);
 
-const rpc::Table<contractAck> kContractAck{
-    rpc::kResult, {{"contractJs", &contractAck::contractJs}, {"txJson", &contractAck::txJson}}};
+constexpr rpc::Field kContractAckFields[] = {
+    SDK_RPC_FIELD(contractAck, contractJs),
+    SDK_RPC_FIELD(contractAck, txJson),
+};
+constexpr auto kContractAck = rpc::table<contractAck>(rpc::kResult, kContractAckFields);
 
 }  // namespace
 
@@ -103,39 +135,41 @@ SDK_RPC_RECORD(contractAck, kContractAck)
 
 namespace {
 
-const rpc::Table<getStakeReq> kGetStakeReq{rpc::kParams,
-                                           {{"fromAddr", &getStakeReq::fromAddr},
-                                            {"stakeAmount", &getStakeReq::stakeAmount},
-                                            {"PledgeType", &getStakeReq::PledgeType},
-                                            {"commissionRate", &getStakeReq::commissionRate},
-                                            {"isFindUtxo", &getStakeReq::isFindUtxo},
-                                            {"txInfo", &getStakeReq::txInfo}}};
+constexpr rpc::Field kGetStakeReqFields[] = {
+    SDK_RPC_FIELD(getStakeReq, fromAddr),   SDK_RPC_FIELD(getStakeReq, stakeAmount),
+    SDK_RPC_FIELD(getStakeReq, PledgeType), SDK_RPC_FIELD(getStakeReq, commissionRate),
+    SDK_RPC_FIELD(getStakeReq, isFindUtxo), SDK_RPC_FIELD(getStakeReq, txInfo),
+};
+constexpr auto kGetStakeReq = rpc::table<getStakeReq>(rpc::kParams, kGetStakeReqFields);
 
-const rpc::Table<getUnStakeReq> kGetUnStakeReq{rpc::kParams,
-                                               {{"fromAddr", &getUnStakeReq::fromAddr},
-                                                {"utxoHash", &getUnStakeReq::utxoHash},
-                                                {"isFindUtxo", &getUnStakeReq::isFindUtxo},
-                                                {"txInfo", &getUnStakeReq::txInfo}}};
+constexpr rpc::Field kGetUnStakeReqFields[] = {
+    SDK_RPC_FIELD(getUnStakeReq, fromAddr),
+    SDK_RPC_FIELD(getUnStakeReq, utxoHash),
+    SDK_RPC_FIELD(getUnStakeReq, isFindUtxo),
+    SDK_RPC_FIELD(getUnStakeReq, txInfo),
+};
+constexpr auto kGetUnStakeReq = rpc::table<getUnStakeReq>(rpc::kParams, kGetUnStakeReqFields);
 
-const rpc::Table<getInvestReq> kGetInvestReq{rpc::kParams,
-                                             {{"fromAddr", &getInvestReq::fromAddr},
-                                              {"toAddr", &getInvestReq::toAddr},
-                                              {"investAmount", &getInvestReq::investAmount},
-                                              {"investType", &getInvestReq::investType},
-                                              {"isFindUtxo", &getInvestReq::isFindUtxo},
-                                              {"txInfo", &getInvestReq::txInfo}}};
+constexpr rpc::Field kGetInvestReqFields[] = {
+    SDK_RPC_FIELD(getInvestReq, fromAddr),     SDK_RPC_FIELD(getInvestReq, toAddr),
+    SDK_RPC_FIELD(getInvestReq, investAmount), SDK_RPC_FIELD(getInvestReq, investType),
+    SDK_RPC_FIELD(getInvestReq, isFindUtxo),   SDK_RPC_FIELD(getInvestReq, txInfo),
+};
+constexpr auto kGetInvestReq = rpc::table<getInvestReq>(rpc::kParams, kGetInvestReqFields);
 
-const rpc::Table<getDisinvestreq> kGetDisinvestreq{rpc::kParams,
-                                                   {{"fromAddr", &getDisinvestreq::fromAddr},
-                                                    {"toAddr", &getDisinvestreq::toAddr},
-                                                    {"utxoHash", &getDisinvestreq::utxoHash},
-                                                    {"isFindUtxo", &getDisinvestreq::isFindUtxo},
-                                                    {"txInfo", &getDisinvestreq::txInfo}}};
+constexpr rpc::Field kGetDisinvestreqFields[] = {
+    SDK_RPC_FIELD(getDisinvestreq, fromAddr), SDK_RPC_FIELD(getDisinvestreq, toAddr),
+    SDK_RPC_FIELD(getDisinvestreq, utxoHash), SDK_RPC_FIELD(getDisinvestreq, isFindUtxo),
+    SDK_RPC_FIELD(getDisinvestreq, txInfo),
+};
+constexpr auto kGetDisinvestreq = rpc::table<getDisinvestreq>(rpc::kParams, kGetDisinvestreqFields);
 
-const rpc::Table<getBonusReq> kGetBonusReq{rpc::kParams,
-                                           {{"Addr", &getBonusReq::Addr},
-                                            {"isFindUtxo", &getBonusReq::isFindUtxo},
-                                            {"txInfo", &getBonusReq::txInfo}}};
+constexpr rpc::Field kGetBonusReqFields[] = {
+    SDK_RPC_FIELD(getBonusReq, Addr),
+    SDK_RPC_FIELD(getBonusReq, isFindUtxo),
+    SDK_RPC_FIELD(getBonusReq, txInfo),
+};
+constexpr auto kGetBonusReq = rpc::table<getBonusReq>(rpc::kParams, kGetBonusReqFields);
 
 }  // namespace
 
@@ -151,37 +185,55 @@ SDK_RPC_RECORD(getBonusReq, kGetBonusReq)
 
 namespace {
 
-const rpc::Table<get_stakeutxo_req> kGetStakeutxoReq{rpc::kParams,
-                                                     {{"fromAddr", &get_stakeutxo_req::fromAddr}}};
+constexpr rpc::Field kGetStakeutxoReqFields[] = {
+    SDK_RPC_FIELD(get_stakeutxo_req, fromAddr),
+};
+constexpr auto kGetStakeutxoReq =
+    rpc::table<get_stakeutxo_req>(rpc::kParams, kGetStakeutxoReqFields);
 
 // Each stake output travels as {"utxo": key, "value": unsigned number}.
-const rpc::MapKeys kStakeOutput{"utxo", "value"};
+constexpr rpc::MapKeys kStakeOutput{"utxo", "value"};
 
-const rpc::Table<get_stakeutxo_ack> kGetStakeutxoAck{
-    rpc::kResult, {{"utxos", &get_stakeutxo_ack::utxos, kStakeOutput}}};
+constexpr rpc::Field kGetStakeutxoAckFields[] = {
+    SDK_RPC_MAP(get_stakeutxo_ack, utxos, kStakeOutput),
+};
+constexpr auto kGetStakeutxoAck =
+    rpc::table<get_stakeutxo_ack>(rpc::kResult, kGetStakeutxoAckFields);
 
-const rpc::Table<get_disinvestutxo_req> kGetDisinvestutxoReq{
-    rpc::kParams,
-    {{"fromAddr", &get_disinvestutxo_req::fromAddr}, {"toAddr", &get_disinvestutxo_req::toAddr}}};
+constexpr rpc::Field kGetDisinvestutxoReqFields[] = {
+    SDK_RPC_FIELD(get_disinvestutxo_req, fromAddr),
+    SDK_RPC_FIELD(get_disinvestutxo_req, toAddr),
+};
+constexpr auto kGetDisinvestutxoReq =
+    rpc::table<get_disinvestutxo_req>(rpc::kParams, kGetDisinvestutxoReqFields);
 
-const rpc::Table<get_disinvestutxo_ack> kGetDisinvestutxoAck{
-    rpc::kResult, {{"utxos", &get_disinvestutxo_ack::utxos}}};
+constexpr rpc::Field kGetDisinvestutxoAckFields[] = {
+    SDK_RPC_FIELD(get_disinvestutxo_ack, utxos),
+};
+constexpr auto kGetDisinvestutxoAck =
+    rpc::table<get_disinvestutxo_ack>(rpc::kResult, kGetDisinvestutxoAckFields);
 
-const rpc::Table<getAllbonusInfoReq> kGetAllbonusInfoReq{rpc::kParams, {}};
+constexpr auto kGetAllbonusInfoReq = rpc::table<getAllbonusInfoReq>(rpc::kParams);
 
-const rpc::Table<getAllbonusInfoAck> kGetAllbonusInfoAck{rpc::kResult,
-                                                         {{"info", &getAllbonusInfoAck::info}}};
+constexpr rpc::Field kGetAllbonusInfoAckFields[] = {
+    SDK_RPC_FIELD(getAllbonusInfoAck, info),
+};
+constexpr auto kGetAllbonusInfoAck =
+    rpc::table<getAllbonusInfoAck>(rpc::kResult, kGetAllbonusInfoAckFields);
 
-const rpc::Table<get_all_stake_node_list_req> kGetAllStakeNodeListReq{rpc::kParams, {}};
+constexpr auto kGetAllStakeNodeListReq = rpc::table<get_all_stake_node_list_req>(rpc::kParams);
 
-const rpc::Table<get_all_stake_node_list_ack> kGetAllStakeNodeListAck{
-    rpc::kResult, {{"list", &get_all_stake_node_list_ack::list}}};
+constexpr rpc::Field kGetAllStakeNodeListAckFields[] = {
+    SDK_RPC_FIELD(get_all_stake_node_list_ack, list),
+};
+constexpr auto kGetAllStakeNodeListAck =
+    rpc::table<get_all_stake_node_list_ack>(rpc::kResult, kGetAllStakeNodeListAckFields);
 
 }  // namespace
 
 SDK_RPC_RECORD(get_stakeutxo_req, kGetStakeutxoReq)
 // Only ever written: the one record without a reader.
-std::string get_stakeutxo_ack::_paseToString() { return rpc::write(kGetStakeutxoAck, *this); }
+SDK_RPC_WRITTEN_ONLY(get_stakeutxo_ack, kGetStakeutxoAck)
 SDK_RPC_RECORD(get_disinvestutxo_req, kGetDisinvestutxoReq)
 SDK_RPC_RECORD(get_disinvestutxo_ack, kGetDisinvestutxoAck)
 SDK_RPC_RECORD(getAllbonusInfoReq, kGetAllbonusInfoReq)
@@ -195,37 +247,58 @@ SDK_RPC_RECORD(get_all_stake_node_list_ack, kGetAllStakeNodeListAck)
 
 namespace {
 
-const rpc::Table<getblocknumberReq> kGetblocknumberReq{rpc::kParams, {}};
+constexpr auto kGetblocknumberReq = rpc::table<getblocknumberReq>(rpc::kParams);
 
-const rpc::Table<getblocknumberAck> kGetblocknumberAck{rpc::kResult,
-                                                       {{"top", &getblocknumberAck::top}}};
+constexpr rpc::Field kGetblocknumberAckFields[] = {
+    SDK_RPC_FIELD(getblocknumberAck, top),
+};
+constexpr auto kGetblocknumberAck =
+    rpc::table<getblocknumberAck>(rpc::kResult, kGetblocknumberAckFields);
 
-const rpc::Table<getweb3clientversionReq> kGetweb3clientversionReq{rpc::kParams, {}};
+constexpr auto kGetweb3clientversionReq = rpc::table<getweb3clientversionReq>(rpc::kParams);
 
-const rpc::Table<getweb3clientversionAck> kGetweb3clientversionAck{
-    rpc::kResult,
-    {{"netVersion", &getweb3clientversionAck::netVersion},
-     {"clientVersion", &getweb3clientversionAck::clientVersion}}};
+constexpr rpc::Field kGetweb3clientversionAckFields[] = {
+    SDK_RPC_FIELD(getweb3clientversionAck, netVersion),
+    SDK_RPC_FIELD(getweb3clientversionAck, clientVersion),
+};
+constexpr auto kGetweb3clientversionAck =
+    rpc::table<getweb3clientversionAck>(rpc::kResult, kGetweb3clientversionAckFields);
 
-const rpc::Table<balanceReq> kBalanceReq{rpc::kParams, {{"addr", &balanceReq::addr}}};
+constexpr rpc::Field kBalanceReqFields[] = {
+    SDK_RPC_FIELD(balanceReq, addr),
+};
+constexpr auto kBalanceReq = rpc::table<balanceReq>(rpc::kParams, kBalanceReqFields);
 
-const rpc::Table<balanceAck> kBalanceAck{rpc::kResult, {{"balance", &balanceAck::balance}}};
+constexpr rpc::Field kBalanceAckFields[] = {
+    SDK_RPC_FIELD(balanceAck, balance),
+};
+constexpr auto kBalanceAck = rpc::table<balanceAck>(rpc::kResult, kBalanceAckFields);
 
-const rpc::Table<getblocktransactioncountReq> kGetblocktransactioncountReq{
-    rpc::kParams, {{"blockHash", &getblocktransactioncountReq::blockHash}}};
+constexpr rpc::Field kGetblocktransactioncountReqFields[] = {
+    SDK_RPC_FIELD(getblocktransactioncountReq, blockHash),
+};
+constexpr auto kGetblocktransactioncountReq =
+    rpc::table<getblocktransactioncountReq>(rpc::kParams, kGetblocktransactioncountReqFields);
 
-const rpc::Table<getblocktransactioncountAck> kGetblocktransactioncountAck{
-    rpc::kResult, {{"txCount", &getblocktransactioncountAck::txCount}}};
+constexpr rpc::Field kGetblocktransactioncountAckFields[] = {
+    SDK_RPC_FIELD(getblocktransactioncountAck, txCount),
+};
+constexpr auto kGetblocktransactioncountAck =
+    rpc::table<getblocktransactioncountAck>(rpc::kResult, kGetblocktransactioncountAckFields);
 
-const rpc::Table<getaccountsReq> kGetaccountsReq{rpc::kParams, {}};
+constexpr auto kGetaccountsReq = rpc::table<getaccountsReq>(rpc::kParams);
 
-const rpc::Table<getaccountsAck> kGetaccountsAck{rpc::kResult,
-                                                 {{"acccountlist", &getaccountsAck::acccountlist}}};
+constexpr rpc::Field kGetaccountsAckFields[] = {
+    SDK_RPC_FIELD(getaccountsAck, acccountlist),
+};
+constexpr auto kGetaccountsAck = rpc::table<getaccountsAck>(rpc::kResult, kGetaccountsAckFields);
 
-const rpc::Table<getchainidReq> kGetchainidReq{rpc::kParams, {}};
+constexpr auto kGetchainidReq = rpc::table<getchainidReq>(rpc::kParams);
 
-const rpc::Table<getchainidAck> kGetchainidAck{rpc::kResult,
-                                               {{"chainId", &getchainidAck::chainId}}};
+constexpr rpc::Field kGetchainidAckFields[] = {
+    SDK_RPC_FIELD(getchainidAck, chainId),
+};
+constexpr auto kGetchainidAck = rpc::table<getchainidAck>(rpc::kResult, kGetchainidAckFields);
 
 }  // namespace
 
@@ -248,36 +321,62 @@ SDK_RPC_RECORD(getchainidAck, kGetchainidAck)
 
 namespace {
 
-const rpc::Table<getpeerlistReq> kGetpeerlistReq{rpc::kParams, {}};
+constexpr auto kGetpeerlistReq = rpc::table<getpeerlistReq>(rpc::kParams);
 
-const rpc::Table<getpeerlistAck> kGetpeerlistAck{rpc::kResult,
-                                                 {{"peerList", &getpeerlistAck::peerList}}};
+constexpr rpc::Field kGetpeerlistAckFields[] = {
+    SDK_RPC_FIELD(getpeerlistAck, peerList),
+};
+constexpr auto kGetpeerlistAck = rpc::table<getpeerlistAck>(rpc::kResult, kGetpeerlistAckFields);
 
-const rpc::Table<apiipReq> kApiipReq{rpc::kParams, {}};
+constexpr auto kApiipReq = rpc::table<apiipReq>(rpc::kParams);
 
-const rpc::Table<apiipAck> kApiipAck{rpc::kResult, {{"apiIp", &apiipAck::apiIp}}};
+constexpr rpc::Field kApiipAckFields[] = {
+    SDK_RPC_FIELD(apiipAck, apiIp),
+};
+constexpr auto kApiipAck = rpc::table<apiipAck>(rpc::kResult, kApiipAckFields);
 
-const rpc::Table<apipubReq> kApipubReq{rpc::kParams, {}};
+constexpr auto kApipubReq = rpc::table<apipubReq>(rpc::kParams);
 
-const rpc::Table<apipubAck> kApipubAck{rpc::kResult, {{"apiPub", &apipubAck::apiPub}}};
+constexpr rpc::Field kApipubAckFields[] = {
+    SDK_RPC_FIELD(apipubAck, apiPub),
+};
+constexpr auto kApipubAck = rpc::table<apipubAck>(rpc::kResult, kApipubAckFields);
 
-const rpc::Table<getTransactionInfoReq> kGetTransactionInfoReq{
-    rpc::kParams, {{"txHash", &getTransactionInfoReq::txHash}}};
+constexpr rpc::Field kGetTransactionInfoReqFields[] = {
+    SDK_RPC_FIELD(getTransactionInfoReq, txHash),
+};
+constexpr auto kGetTransactionInfoReq =
+    rpc::table<getTransactionInfoReq>(rpc::kParams, kGetTransactionInfoReqFields);
 
-const rpc::Table<getTransactionInfoAck> kGetTransactionInfoAck{
-    rpc::kResult, {{"tx", &getTransactionInfoAck::tx}}};
+constexpr rpc::Field kGetTransactionInfoAckFields[] = {
+    SDK_RPC_FIELD(getTransactionInfoAck, tx),
+};
+constexpr auto kGetTransactionInfoAck =
+    rpc::table<getTransactionInfoAck>(rpc::kResult, kGetTransactionInfoAckFields);
 
-const rpc::Table<getBlockInfoByHashReq> kGetBlockInfoByHashReq{
-    rpc::kParams, {{"blockHash", &getBlockInfoByHashReq::blockHash}}};
+constexpr rpc::Field kGetBlockInfoByHashReqFields[] = {
+    SDK_RPC_FIELD(getBlockInfoByHashReq, blockHash),
+};
+constexpr auto kGetBlockInfoByHashReq =
+    rpc::table<getBlockInfoByHashReq>(rpc::kParams, kGetBlockInfoByHashReqFields);
 
-const rpc::Table<getBlockInfoByHashAck> kGetBlockInfoByHashAck{
-    rpc::kResult, {{"block", &getBlockInfoByHashAck::block}}};
+constexpr rpc::Field kGetBlockInfoByHashAckFields[] = {
+    SDK_RPC_FIELD(getBlockInfoByHashAck, block),
+};
+constexpr auto kGetBlockInfoByHashAck =
+    rpc::table<getBlockInfoByHashAck>(rpc::kResult, kGetBlockInfoByHashAckFields);
 
-const rpc::Table<getBlockInfoByHeightReq> kGetBlockInfoByHeightReq{
-    rpc::kParams, {{"height", &getBlockInfoByHeightReq::height}}};
+constexpr rpc::Field kGetBlockInfoByHeightReqFields[] = {
+    SDK_RPC_FIELD(getBlockInfoByHeightReq, height),
+};
+constexpr auto kGetBlockInfoByHeightReq =
+    rpc::table<getBlockInfoByHeightReq>(rpc::kParams, kGetBlockInfoByHeightReqFields);
 
-const rpc::Table<getBlockInfoByHeightAck> kGetBlockInfoByHeightAck{
-    rpc::kResult, {{"blocks", &getBlockInfoByHeightAck::blocks}}};
+constexpr rpc::Field kGetBlockInfoByHeightAckFields[] = {
+    SDK_RPC_FIELD(getBlockInfoByHeightAck, blocks),
+};
+constexpr auto kGetBlockInfoByHeightAck =
+    rpc::table<getBlockInfoByHeightAck>(rpc::kResult, kGetBlockInfoByHeightAckFields);
 
 }  // namespace
 

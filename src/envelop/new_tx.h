@@ -11,8 +11,9 @@
 //                                      "txInfo" when the key is looked up)
 //   "parse fail for key <body>: <m>"  the body is a JSON string whose content does not parse
 //   "unsupported type for key <body>" the body is neither an object nor a string
-//   "number out of range for key <k>" a fractional or exponent number outside [0, 2^64) for a
-//                                      64-bit unsigned member
+//   "number out of range for key <k>" a number for a 64-bit unsigned member that, truncated
+//                                      toward zero, lies outside [-2^63, 2^64) (negative values
+//                                      are taken modulo 2^64, as for integers)
 //   otherwise the JSON library's exception message (text that is not JSON, a value of the wrong
 //   type, a key set into a value that is not an object, ...).
 // It never throws. Members met before a failure keep their new values; nothing is cleared first.
