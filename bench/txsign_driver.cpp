@@ -11,8 +11,8 @@
 //   txsign_driver memory <inputs>
 //       writes an unsigned transaction of <inputs> inputs and as many distinct owners to a
 //       scratch file and starts a fresh copy of itself ("memory-child <file>") that reads it,
-//       signs it once and reports the growth of its peak resident size during the call, beside
-//       the sizes of the input and output texts.
+//       signs it once and reports the growth of its peak resident size (VmHWM) during the call,
+//       beside the sizes of the input and output texts.
 //
 // Standard output carries the library's debug lines; send it to /dev/null. Figures go to stderr.
 
@@ -32,10 +32,17 @@
 
 namespace {
 
-long max_rss_kb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// The peak resident size of this process image, in kB. Not getrusage's ru_maxrss: that one keeps
+// the peak from before exec, which here is the parent's, holding the text it generated.
+long peak_rss_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
 }
 
 long minor_faults() {
@@ -122,9 +129,9 @@ int run_memory_child(const char* path) {
     in.seekg(0);
     in.read(&json[0], static_cast<std::streamsize>(json.size()));
     const size_t input_size = json.size();
-    const long before = max_rss_kb();
+    const long before = peak_rss_kb();
     const std::string result = txJsonSign(json, txbench::bench_key());
-    const long after = max_rss_kb();
+    const long after = peak_rss_kb();
     const double mb = 1e6;
     const double floor = double(input_size + result.size()) / mb;
     const double growth = double(after - before) * 1024 / mb;

@@ -15,6 +15,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <google/protobuf/arena.h>
 #include <google/protobuf/descriptor.h>
@@ -392,26 +395,29 @@ const std::string& transaction_type_url() {
     return url;
 }
 
-// An output stream into one malloc'ed buffer that grows with realloc. A large buffer grows
-// without being copied (the system moves its pages) and its capacity is only touched where it is
-// written, so printing holds about the printed size at any time; a std::string would hold the old
-// and the twice-larger new buffer at once while it grows.
+// An output stream into one buffer that grows as it is written. A small text grows in the heap.
+// From kMapFrom bytes on (on Linux) the buffer is a private mapping grown with mremap, which moves
+// its pages instead of copying them: printing a text of hundreds of MB then never holds an old and
+// a new copy at once, and the pages go back to the system when it is freed. (A heap buffer grown
+// with realloc leaves its earlier copies in the heap, resident, about as large again as the text.)
 class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
   public:
     GrowingBuffer() = default;
     GrowingBuffer(const GrowingBuffer&) = delete;
     GrowingBuffer& operator=(const GrowingBuffer&) = delete;
-    ~GrowingBuffer() override { std::free(m_data); }
+    ~GrowingBuffer() override {
+#if defined(__linux__)
+        if (m_mapped) {
+            munmap(m_data, m_capacity);
+            return;
+        }
+#endif
+        std::free(m_data);
+    }
 
     bool Next(void** data, int* size) override {
         if (m_size == m_capacity) {
-            const size_t capacity = std::max<size_t>(kFirstCapacity, 2 * m_capacity);
-            void* grown = std::realloc(m_data, capacity);
-            if (grown == nullptr) {
-                throw std::bad_alloc();
-            }
-            m_data = static_cast<char*>(grown);
-            m_capacity = capacity;
+            grow(std::max(kFirstCapacity, 2 * m_capacity));
         }
         const size_t chunk = std::min(m_capacity - m_size, static_cast<size_t>(INT_MAX));
         *data = m_data + m_size;
@@ -427,9 +433,45 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
 
   private:
     static constexpr size_t kFirstCapacity = 4096;
+    static constexpr size_t kMapFrom = size_t{1} << 20;
+
+    // grow makes the capacity |capacity|, keeping the |m_size| bytes written so far. A failure
+    // throws std::bad_alloc, as a std::string that cannot grow does.
+    void grow(size_t capacity) {
+#if defined(__linux__)
+        if (capacity >= kMapFrom) {
+            void* grown = MAP_FAILED;
+            if (m_mapped) {
+                grown = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+            } else {
+                grown = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+                if (grown != MAP_FAILED) {
+                    std::memcpy(grown, m_data, m_size);
+                    std::free(m_data);
+                }
+            }
+            if (grown == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            m_data = static_cast<char*>(grown);
+            m_capacity = capacity;
+            m_mapped = true;
+            return;
+        }
+#endif
+        void* grown = std::realloc(m_data, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+    }
+
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_mapped = false;
 };
 
 // The arena of one txJsonSign call starts in a block on the stack, which holds a transaction of a
