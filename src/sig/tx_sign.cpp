@@ -1,16 +1,40 @@
 // Transaction signing: a CTransaction directly, from its JSON text, and inside a txAck reply.
 #include "sig/sigTx.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <set>
+#include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
+#include <google/protobuf/arena.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/message.h>
 #include <google/protobuf/repeated_ptr_field.h>
 #include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/type_resolver.h>
+#include <google/protobuf/util/type_resolver_util.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include "codec/Sutil.h"
 #include "codec/base58.h"
+#include "codec/ownership.h"
 #include "envelop/new_tx.h"
 #include "proto/transaction.pb.h"
 #include "sig/sig.h"
@@ -18,42 +42,110 @@
 namespace tx_signing {
 namespace {
 
+namespace pb = google::protobuf;
+
 bool is_ed25519(const void* key) {
     return key != nullptr && EVP_PKEY_get_id(static_cast<const EVP_PKEY*>(key)) == EVP_PKEY_ED25519;
 }
 
-// Signs the signing text |text| with sig_. On success |out| holds the signature; on failure it is
-// empty, which is what a failed signature leaves in the CSign.
-bool sign_text(void* key, const std::string& text, std::string& out) {
-    unsigned char* buf = nullptr;
-    int len = 0;
-    if (!sig_(key, text.data(), static_cast<int>(text.size()), &buf, &len)) {
-        out.clear();
-        return false;
+// Signs the texts of one call with one key. Setting up a signing context costs a few per cent of
+// an Ed25519 signature, so it is set up once and each signature works on a copy of it. Where that
+// fails (or for the null handle) the signature is made by sig, the std::string twin of sig_, which
+// writes the library's failure lines; for a deterministic key both ways give the same bytes.
+class Signer {
+  public:
+    explicit Signer(void* key) : m_key(key) {
+        if (key == nullptr) {
+            return;
+        }
+        auto* pkey = static_cast<EVP_PKEY*>(key);
+        const int capacity = EVP_PKEY_get_size(pkey);
+        ossl::Ptr<EVP_MD_CTX> ready(EVP_MD_CTX_new());
+        ossl::Ptr<EVP_MD_CTX> work(EVP_MD_CTX_new());
+        // A key that cannot be set up here is left to sig, which reports it; nothing of this
+        // attempt stays in the error queue.
+        ERR_set_mark();
+        if (capacity <= 0 || !ready || !work ||
+            EVP_DigestSignInit(ready.get(), nullptr, nullptr, nullptr, pkey) != 1) {
+            ERR_pop_to_mark();
+            return;
+        }
+        ERR_clear_last_mark();
+        m_ready = std::move(ready);
+        m_work = std::move(work);
+        m_capacity = static_cast<size_t>(capacity);
     }
-    out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    std::free(buf);
-    return true;
-}
 
-// What the key signs for a message: the lowercase hex SHA-256 of its protobuf encoding.
-std::string signing_text(const google::protobuf::MessageLite& msg) {
-    return getsha256hash(msg.SerializeAsString());
+    // sign replaces |out| with the signature of |text| and returns true; on failure |out| is empty,
+    // which is what a failed signature leaves in the CSign.
+    bool sign(const std::string& text, std::string& out) {
+        if (m_ready) {
+            ERR_set_mark();
+            out.resize(m_capacity);
+            size_t len = m_capacity;
+            if (EVP_MD_CTX_copy_ex(m_work.get(), m_ready.get()) == 1 &&
+                EVP_DigestSign(m_work.get(), reinterpret_cast<unsigned char*>(&out[0]), &len,
+                               reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size()) == 1 &&
+                len > 0 && len <= m_capacity) {
+                ERR_clear_last_mark();
+                out.resize(len);
+                return true;
+            }
+            ERR_pop_to_mark();
+        }
+        if (!sig(m_key, text, out)) {
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void* m_key;
+    ossl::Ptr<EVP_MD_CTX> m_ready;
+    ossl::Ptr<EVP_MD_CTX> m_work;
+    size_t m_capacity = 0;
+};
+
+// What the key signs for a message: the lowercase hex SHA-256 of its protobuf encoding. The
+// encoding is written into |scratch|, whose buffer serves every message of a call.
+std::string signing_text(const pb::MessageLite& msg, std::string& scratch) {
+    const size_t size = msg.ByteSizeLong();
+    if (size > static_cast<size_t>(INT_MAX)) {
+        // Past the encoder's limit: let SerializeAsString fail in its own way.
+        return getsha256hash(msg.SerializeAsString());
+    }
+    scratch.resize(size);
+    msg.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(&scratch[0]));
+    return getsha256hash(scratch);
 }
 
 // The multi-signatures cover the utxo block as it would be encoded with an empty multiSign list.
-// Rather than deep-copying the block (once per owner), the list is moved aside for the encoding
-// and put back afterwards, also if encoding throws; the encoded bytes are the same.
-std::string utxo_signing_text(CTxUtxo& utxo) {
+// Rather than deep-copying the block, the list is moved aside (into a list on the block's own
+// arena, so that the swap moves pointers) for the encoding and put back afterwards, also if
+// encoding throws; the encoded bytes are the same.
+std::string utxo_signing_text(CTxUtxo& utxo, std::string& scratch) {
     struct ListAside {
-        google::protobuf::RepeatedPtrField<CSign>* list;
-        google::protobuf::RepeatedPtrField<CSign> held;
-        explicit ListAside(google::protobuf::RepeatedPtrField<CSign>* l) : list(l) {
+        pb::RepeatedPtrField<CSign>* list;
+        pb::RepeatedPtrField<CSign> held;
+        ListAside(pb::RepeatedPtrField<CSign>* l, pb::Arena* arena) : list(l), held(arena) {
             held.Swap(list);
         }
         ~ListAside() { held.Swap(list); }
-    } aside(utxo.mutable_multisign());
-    return signing_text(utxo);
+    } aside(utxo.mutable_multisign(), utxo.GetArena());
+    return signing_text(utxo, scratch);
+}
+
+// The number of distinct owners, compared byte by byte. The views point into the transaction,
+// which keeps its owner list unchanged while it is signed.
+size_t distinct_owners(const pb::RepeatedPtrField<std::string>& owners) {
+    if (owners.size() <= 1) {
+        return static_cast<size_t>(owners.size());
+    }
+    std::vector<std::string_view> views(owners.begin(), owners.end());
+    std::sort(views.begin(), views.end());
+    return static_cast<size_t>(std::unique(views.begin(), views.end()) - views.begin());
 }
 
 // The key's public forms, the same for every record of one call and computed at most once: its DER
@@ -85,76 +177,372 @@ class PublicKeyForms {
     std::string m_addr;
 };
 
-}  // namespace
-}  // namespace tx_signing
+// The multiSign entries that one signing appends: |count| entries, each holding |pub| and its
+// signature. A deterministic key signs once for all of them (|shared|); otherwise entry k has
+// signature k.
+struct NewEntries {
+    size_t count = 0;
+    bool shared = false;
+    std::vector<std::string> signatures;
+    std::string pub;
 
-std::string txSign(CTransaction& tx, void* key) {
+    const std::string& signature(size_t k) const { return signatures[shared ? 0 : k]; }
+};
+
+// sign_transaction does all of txSign but appending the multiSign entries, which it returns: it
+// signs the paired inputs in place, signs the entries' text and writes every debug line.
+NewEntries sign_transaction(CTransaction& tx, void* key) {
     CTxUtxo* utxo = tx.mutable_utxo();
-    google::protobuf::RepeatedPtrField<CTxInput>* vin = utxo->mutable_vin();
-    tx_signing::PublicKeyForms forms(key);
-    std::set<std::string> owners;
+    pb::RepeatedPtrField<CTxInput>* vin = utxo->mutable_vin();
+    PublicKeyForms forms(key);
+    Signer signer(key);
+    std::string scratch;
+    std::string signature;
 
-    int i = 0;
-    for (const std::string& owner : utxo->owner()) {
-        owners.insert(owner);
-        // An owner listed past the last input has nothing to sign; it still joins the owner set,
-        // so it gets its multiSign entry.
-        if (i >= vin->size()) {
-            continue;
-        }
-        CTxInput* input = vin->Mutable(i++);
+    // Owners listed past the last input have nothing to sign; they still count among the
+    // distinct owners, so they get their multiSign entries.
+    const int paired = std::min(utxo->owner_size(), vin->size());
+    for (int i = 0; i < paired; ++i) {
+        CTxInput* input = vin->Mutable(i);
         if (!input->contractaddr().empty()) {
             continue;
         }
-        std::string signature;
-        const bool ok = tx_signing::sign_text(key, tx_signing::signing_text(*input), signature);
+        const bool ok = signer.sign(signing_text(*input, scratch), signature);
         const std::string& pub = forms.public_key();
         DEBUGLOG("addr %s", forms.address());
         if (!ok) {
             DEBUGLOG("sign fail ");
         }
         CSign* vin_sign = input->mutable_vinsign();
-        vin_sign->set_sign(signature);
+        vin_sign->set_sign(std::move(signature));
         vin_sign->set_pub(pub);
     }
 
-    if (owners.empty()) {
-        return "0";
+    NewEntries entries;
+    entries.count = distinct_owners(utxo->owner());
+    if (entries.count == 0) {
+        return entries;
     }
     // Every entry signs the same text, since no entry is part of what is signed. Ed25519 signatures
     // are deterministic, so one signature serves every entry; other key types may sign with fresh
     // randomness and get one signature per entry.
-    const std::string text = tx_signing::utxo_signing_text(*utxo);
-    const bool reuse = tx_signing::is_ed25519(key);
-    utxo->mutable_multisign()->Reserve(utxo->multisign_size() + static_cast<int>(owners.size()));
-    std::string signature;
+    const std::string text = utxo_signing_text(*utxo, scratch);
+    entries.shared = is_ed25519(key);
+    entries.pub = forms.public_key();
     bool ok = false;
-    for (size_t k = 0; k < owners.size(); ++k) {
-        if (k == 0 || !reuse) {
-            ok = tx_signing::sign_text(key, text, signature);
+    for (size_t k = 0; k < entries.count; ++k) {
+        if (k == 0 || !entries.shared) {
+            ok = signer.sign(text, signature);
+            entries.signatures.push_back(std::move(signature));
         }
-        const std::string& pub = forms.public_key();
         if (!ok) {
             DEBUGLOG("sign fail ");
         }
-        CSign* entry = utxo->add_multisign();
-        entry->set_sign(signature);
-        entry->set_pub(pub);
     }
+    return entries;
+}
+
+void append_entries(CTxUtxo* utxo, const NewEntries& entries) {
+    if (entries.count == 0) {
+        return;
+    }
+    utxo->mutable_multisign()->Reserve(utxo->multisign_size() + static_cast<int>(entries.count));
+    for (size_t k = 0; k < entries.count; ++k) {
+        CSign* entry = utxo->add_multisign();
+        entry->set_sign(entries.signature(k));
+        entry->set_pub(entries.pub);
+    }
+}
+
+// ---- The encoding of a signed transaction ----
+
+constexpr uint32_t kUtxoTag = (6 << 3) | 2;      // CTransaction.utxo, length-delimited
+constexpr uint8_t kMultiSignTag = (4 << 3) | 2;  // CTxUtxo.multiSign, length-delimited
+
+// The encoding of the multiSign entry holding |sign| and |pub|, tag and length included.
+std::string entry_encoding(const std::string& sign, const std::string& pub) {
+    CSign entry;
+    entry.set_sign(sign);
+    entry.set_pub(pub);
+    const std::string body = entry.SerializeAsString();
+    std::string out(1 + pb::io::CodedOutputStream::VarintSize32(static_cast<uint32_t>(body.size())),
+                    '\0');
+    out[0] = static_cast<char>(kMultiSignTag);
+    pb::io::CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(body.size()),
+                                                    reinterpret_cast<uint8_t*>(&out[1]));
+    return out + body;
+}
+
+// Where the utxo block sits in the encoding of a transaction: the offset of its length, of its
+// first byte and past its last byte.
+struct UtxoPlace {
+    size_t length_at = 0;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// find_utxo walks the top-level fields of a transaction's encoding up to the utxo block. The
+// fields before it (numbers 1 to 5) are varints or length-delimited.
+bool find_utxo(const uint8_t* data, size_t size, UtxoPlace& place) {
+    pb::io::CodedInputStream in(data, static_cast<int>(size));
+    for (;;) {
+        const uint32_t tag = in.ReadTag();
+        uint32_t length = 0;
+        uint64_t value = 0;
+        switch (tag & 7) {
+            case 0:
+                if (tag == 0 || !in.ReadVarint64(&value)) {
+                    return false;
+                }
+                break;
+            case 2:
+                place.length_at = static_cast<size_t>(in.CurrentPosition());
+                if (!in.ReadVarint32(&length)) {
+                    return false;
+                }
+                if (tag == kUtxoTag) {
+                    place.begin = static_cast<size_t>(in.CurrentPosition());
+                    place.end = place.begin + length;
+                    return place.end <= size;
+                }
+                if (!in.Skip(static_cast<int>(length))) {
+                    return false;
+                }
+                break;
+            default:
+                return false;
+        }
+    }
+}
+
+bool no_unknown_fields(const pb::Message& msg) {
+    return msg.GetReflection()->GetUnknownFields(msg).empty();
+}
+
+// encode_signed returns the encoding of |tx| (signed by sign_transaction) with |entries| appended
+// to its utxo block's multiSign list: the bytes tx.SerializeAsString() gives after
+// append_entries. The entries are written into the encoding rather than made messages first: a
+// transaction of many owners would otherwise hold each identical entry once more as a message,
+// beside its encoding. A transaction that carries unknown fields (only a binary encoding can bring
+// them, and they come after the known fields) takes the plain way, as does one near the
+// encoder's 2 GB limit.
+std::string encode_signed(CTransaction& tx, const NewEntries& entries) {
+    const CTxUtxo& utxo = tx.utxo();
+    if (entries.count > 0 && no_unknown_fields(tx) && no_unknown_fields(utxo)) {
+        std::vector<std::string> encoded;
+        size_t added = 0;
+        for (size_t k = 0; k < (entries.shared ? 1 : entries.count); ++k) {
+            encoded.push_back(entry_encoding(entries.signature(k), entries.pub));
+            added += encoded.back().size();
+        }
+        if (entries.shared) {
+            added *= entries.count;
+        }
+        const size_t before = tx.ByteSizeLong();  // also caches the utxo block's size
+        const auto utxo_before = static_cast<uint32_t>(utxo.GetCachedSize());
+        const size_t utxo_after = utxo_before + added;
+        if (before <= static_cast<size_t>(INT_MAX) && utxo_after <= static_cast<size_t>(INT_MAX)) {
+            const size_t grow =
+                pb::io::CodedOutputStream::VarintSize32(static_cast<uint32_t>(utxo_after)) -
+                pb::io::CodedOutputStream::VarintSize32(utxo_before);
+            const size_t after = before + grow + added;
+            UtxoPlace place;
+            std::string out;
+            if (after <= static_cast<size_t>(INT_MAX)) {
+                out.resize(after);
+                auto* data = reinterpret_cast<uint8_t*>(&out[0]);
+                tx.SerializeWithCachedSizesToArray(data);
+                if (find_utxo(data, before, place) && place.end - place.begin == utxo_before) {
+                    // [head][tag][length][block][tail] becomes
+                    // [head][tag][longer length][block][entries][tail].
+                    std::memmove(data + place.end + grow + added, data + place.end,
+                                 before - place.end);
+                    if (grow > 0) {
+                        std::memmove(data + place.begin + grow, data + place.begin, utxo_before);
+                    }
+                    pb::io::CodedOutputStream::WriteVarint32ToArray(
+                        static_cast<uint32_t>(utxo_after), data + place.length_at);
+                    uint8_t* at = data + place.end + grow;
+                    for (size_t k = 0; k < entries.count; ++k) {
+                        const std::string& e = encoded[entries.shared ? 0 : k];
+                        std::memcpy(at, e.data(), e.size());
+                        at += e.size();
+                    }
+                    return out;
+                }
+            }
+        }
+    }
+    append_entries(tx.mutable_utxo(), entries);
+    return tx.SerializeAsString();
+}
+
+// ---- JSON ----
+
+constexpr char kTypeUrlPrefix[] = "type.googleapis.com";
+
+// The resolver protobuf's own JSON functions use for generated messages: every message type of
+// the generated pool, by "type.googleapis.com/<full name>".
+pb::util::TypeResolver* type_resolver() {
+    static pb::util::TypeResolver* const resolver = pb::util::NewTypeResolverForDescriptorPool(
+        kTypeUrlPrefix, pb::DescriptorPool::generated_pool());
+    return resolver;
+}
+
+const std::string& transaction_type_url() {
+    static const std::string url =
+        std::string(kTypeUrlPrefix) + "/" + CTransaction::descriptor()->full_name();
+    return url;
+}
+
+// An output stream into one buffer that grows as it is written. A small text grows in the heap.
+// From kMapFrom bytes on (on Linux) the buffer is a private mapping grown with mremap, which moves
+// its pages instead of copying them: printing a text of hundreds of MB then never holds an old and
+// a new copy at once, and the pages go back to the system when it is freed. (A heap buffer grown
+// with realloc leaves its earlier copies in the heap, resident, about as large again as the text.)
+class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
+  public:
+    GrowingBuffer() = default;
+    GrowingBuffer(const GrowingBuffer&) = delete;
+    GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+    ~GrowingBuffer() override {
+#if defined(__linux__)
+        if (m_mapped) {
+            munmap(m_data, m_capacity);
+            return;
+        }
+#endif
+        std::free(m_data);
+    }
+
+    bool Next(void** data, int* size) override {
+        if (m_size == m_capacity) {
+            grow(std::max(kFirstCapacity, 2 * m_capacity));
+        }
+        const size_t chunk = std::min(m_capacity - m_size, static_cast<size_t>(INT_MAX));
+        *data = m_data + m_size;
+        *size = static_cast<int>(chunk);
+        m_size += chunk;
+        return true;
+    }
+    void BackUp(int count) override { m_size -= static_cast<size_t>(count); }
+    int64_t ByteCount() const override { return static_cast<int64_t>(m_size); }
+
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+  private:
+    static constexpr size_t kFirstCapacity = 4096;
+    static constexpr size_t kMapFrom = size_t{1} << 20;
+
+    // grow makes the capacity |capacity|, keeping the |m_size| bytes written so far. A failure
+    // throws std::bad_alloc, as a std::string that cannot grow does.
+    void grow(size_t capacity) {
+#if defined(__linux__)
+        if (capacity >= kMapFrom) {
+            void* grown = MAP_FAILED;
+            if (m_mapped) {
+                grown = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+            } else {
+                grown = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+                if (grown != MAP_FAILED) {
+                    std::memcpy(grown, m_data, m_size);
+                    std::free(m_data);
+                }
+            }
+            if (grown == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            m_data = static_cast<char*>(grown);
+            m_capacity = capacity;
+            m_mapped = true;
+            return;
+        }
+#endif
+        void* grown = std::realloc(m_data, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_mapped = false;
+};
+
+// The arena of one txJsonSign call starts in a block on the stack, which holds a transaction of a
+// few inputs; larger ones take blocks from the heap, all released together when the call ends.
+constexpr size_t kArenaFirstBlock = 4096;
+constexpr size_t kArenaMaxBlock = 64 * 1024;
+
+// Past this much arena memory, the heap memory that a transaction's message leaves free is handed
+// back to the system before the texts are printed (glibc keeps it otherwise, and the printed
+// texts are new allocations beside it). Such a transaction took far longer to sign than this takes.
+constexpr size_t kReleaseAfter = size_t{1} << 20;
+
+// signed_encoding reads |json| as txJsonSign does, signs it and returns the signed transaction's
+// encoding. The message and everything it holds live on an arena that is gone when this returns.
+std::string signed_encoding(const std::string& json, void* key) {
+    std::string encoded;
+    bool release = false;
+    {
+        alignas(alignof(std::max_align_t)) char first_block[kArenaFirstBlock];
+        pb::ArenaOptions options;
+        options.initial_block = first_block;
+        options.initial_block_size = sizeof(first_block);
+        options.max_block_size = kArenaMaxBlock;
+        pb::Arena arena(options);
+        CTransaction* tx = pb::Arena::CreateMessage<CTransaction>(&arena);
+        // A refused text signs as the empty transaction; the reader is not trusted to leave nothing
+        // behind when it fails half-way.
+        if (!pb::util::JsonStringToMessage(json, tx).ok()) {
+            tx->Clear();
+        }
+        const NewEntries entries = sign_transaction(*tx, key);
+        encoded = encode_signed(*tx, entries);
+        release = arena.SpaceAllocated() >= kReleaseAfter;
+    }
+#if defined(__GLIBC__)
+    if (release) {
+        malloc_trim(0);
+    }
+#else
+    (void)release;
+#endif
+    return encoded;
+}
+
+}  // namespace
+}  // namespace tx_signing
+
+std::string txSign(CTransaction& tx, void* key) {
+    const tx_signing::NewEntries entries = tx_signing::sign_transaction(tx, key);
+    tx_signing::append_entries(tx.mutable_utxo(), entries);
     return "0";
 }
 
 std::string txJsonSign(std::string& json, void* key) {
-    CTransaction tx;
-    // A refused text signs as the empty transaction; the reader is not trusted to leave nothing
-    // behind when it fails half-way.
-    if (!google::protobuf::util::JsonStringToMessage(json, &tx).ok()) {
-        tx.Clear();
+    namespace pb = google::protobuf;
+    std::string encoded = tx_signing::signed_encoding(json, key);
+    // Printing the encoding is what MessageToJsonString does with the message's own encoding. The
+    // encoding is released before the caller's string is rewritten, which happens only once the
+    // whole text is printed.
+    {
+        tx_signing::GrowingBuffer out;
+        {
+            pb::io::ArrayInputStream in(encoded.data(), static_cast<int>(encoded.size()));
+            (void)pb::util::BinaryToJsonStream(tx_signing::type_resolver(),
+                                               tx_signing::transaction_type_url(), &in, &out,
+                                               pb::util::JsonPrintOptions());
+        }
+        std::string().swap(encoded);
+        json.assign(out.data(), out.size());
     }
-    txSign(tx, key);
-    std::string out;
-    (void)google::protobuf::util::MessageToJsonString(tx, &out);
-    json = out;
+    // The copy handed back is made once the printing buffer is gone.
     return json;
 }
 

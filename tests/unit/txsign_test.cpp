@@ -7,18 +7,30 @@
 
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <set>
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/repeated_ptr_field.h>
+#include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/util/json_util.h>
+
 #include "proto/transaction.pb.h"
+#include "codec/Sutil.h"
+#include "codec/base58.h"
 #include "codec/ownership.h"
 #include "sig/sig.h"
 #include "sig/sigTx.h"
@@ -425,6 +437,389 @@ TEST(TxSignConcurrency, SharedKeyManyThreads) {
         ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
         for (const std::string& g : got[t]) {
             EXPECT_EQ(g, expected[t]);
+        }
+    }
+}
+
+// ---- The previous implementation, kept as the reference for differential tests ----
+//
+// txSign and txJsonSign as they stood before the signing context was reused, the message moved to
+// an arena and the multiSign entries written straight into the encoding: every step as the
+// algorithm states it, through sig_ and a heap message, printed by MessageToJsonString. The
+// current functions must give the same bytes, the same argument and the same log lines.
+namespace previous {
+
+bool is_ed25519(const void* key) {
+    return key != nullptr && EVP_PKEY_get_id(static_cast<const EVP_PKEY*>(key)) == EVP_PKEY_ED25519;
+}
+
+bool sign_text(void* key, const std::string& text, std::string& out) {
+    unsigned char* buf = nullptr;
+    int len = 0;
+    if (!sig_(key, text.data(), static_cast<int>(text.size()), &buf, &len)) {
+        out.clear();
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+    std::free(buf);
+    return true;
+}
+
+std::string signing_text(const google::protobuf::MessageLite& msg) {
+    return getsha256hash(msg.SerializeAsString());
+}
+
+std::string utxo_signing_text(const CTxUtxo& utxo) {
+    CTxUtxo copy(utxo);
+    copy.clear_multisign();
+    return signing_text(copy);
+}
+
+std::string txSign(CTransaction& tx, void* key) {
+    CTxUtxo* utxo = tx.mutable_utxo();
+    google::protobuf::RepeatedPtrField<CTxInput>* vin = utxo->mutable_vin();
+    std::set<std::string> owners;
+    int i = 0;
+    for (const std::string& owner : utxo->owner()) {
+        owners.insert(owner);
+        if (i >= vin->size()) {
+            continue;
+        }
+        CTxInput* input = vin->Mutable(i++);
+        if (!input->contractaddr().empty()) {
+            continue;
+        }
+        std::string signature;
+        const bool ok = sign_text(key, signing_text(*input), signature);
+        const std::string pub = getPubStr(key);
+        DEBUGLOG("addr %s", GenerateAddr(pub));
+        if (!ok) {
+            DEBUGLOG("sign fail ");
+        }
+        CSign* vin_sign = input->mutable_vinsign();
+        vin_sign->set_sign(signature);
+        vin_sign->set_pub(pub);
+    }
+    if (owners.empty()) {
+        return "0";
+    }
+    const std::string text = utxo_signing_text(*utxo);
+    const bool reuse = is_ed25519(key);
+    std::string signature;
+    bool ok = false;
+    for (size_t k = 0; k < owners.size(); ++k) {
+        if (k == 0 || !reuse) {
+            ok = sign_text(key, text, signature);
+        }
+        const std::string pub = getPubStr(key);
+        if (!ok) {
+            DEBUGLOG("sign fail ");
+        }
+        CSign* entry = utxo->add_multisign();
+        entry->set_sign(signature);
+        entry->set_pub(pub);
+    }
+    return "0";
+}
+
+std::string txJsonSign(std::string& json, void* key) {
+    CTransaction tx;
+    if (!google::protobuf::util::JsonStringToMessage(json, &tx).ok()) {
+        tx.Clear();
+    }
+    previous::txSign(tx, key);
+    std::string out;
+    (void)google::protobuf::util::MessageToJsonString(tx, &out);
+    json = out;
+    return json;
+}
+
+}  // namespace previous
+
+namespace {
+
+// What one signing gives: the returned text, the argument afterwards and the log lines (paths
+// stripped, since the reference logs from this file).
+struct Outcome {
+    std::string result;
+    std::string argument;
+    std::string log;
+};
+
+template <typename Sign>
+Outcome run_json(Sign sign, const std::string& text, void* key) {
+    Outcome o;
+    o.argument = text;
+    CaptureStdout cap;
+    o.result = sign(o.argument, key);
+    o.log = strip_log_paths(cap.text());
+    return o;
+}
+
+void expect_same_as_previous(const std::string& text, void* key) {
+    const Outcome want = run_json(previous::txJsonSign, text, key);
+    const Outcome got = run_json(txJsonSign, text, key);
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.argument, want.argument);
+    EXPECT_EQ(got.log, want.log);
+}
+
+// Random transactions over the whole message: owners drawn from a small pool (so that they
+// repeat, the empty owner among them) and sometimes outnumbering the inputs, inputs with and
+// without contractAddr and incoming vinSign, incoming multiSign entries, and every other field
+// set at random.
+class RandomTx {
+  public:
+    explicit RandomTx(uint32_t seed) : m_rng(seed) {}
+
+    CTransaction next(int max_items) {
+        CTransaction tx;
+        maybe(2, [&] { tx.set_version(word()); });
+        maybe(2, [&] { tx.set_time((uint64_t{word()} << 32) | word()); });
+        maybe(4, [&] { tx.set_n(word()); });
+        maybe(2, [&] { tx.set_identity(text(40)); });
+        maybe(4, [&] { tx.set_hash(text(64)); });
+        maybe(2, [&] { tx.set_type(text(4)); });
+        maybe(3, [&] { tx.set_consensus(word() % 100); });
+        maybe(3, [&] { tx.set_txtype(word() % 8); });
+        maybe(4, [&] { tx.set_data(text(30)); });
+        maybe(3, [&] { tx.set_info(text(20)); });
+        repeat(count(3), [&] { fill(tx.add_verifysign()); });
+        maybe(4, [&] { tx.set_reserve0(text(10)); });
+        maybe(4, [&] { tx.set_reserve1(text(10)); });
+        if (coin(8)) {
+            return tx;  // no utxo block at all
+        }
+        CTxUtxo* u = tx.mutable_utxo();
+        const int inputs = count(max_items + 1);
+        const int owners = coin(4) ? count(max_items + 3) : inputs;
+        repeat(owners, [&] { u->add_owner(owner()); });
+        repeat(inputs, [&] {
+            CTxInput* in = u->add_vin();
+            repeat(count(4), [&] {
+                CTxPrevOutput* prev = in->add_prevout();
+                prev->set_hash(text(64));
+                maybe(2, [&] { prev->set_n(word() % 10); });
+            });
+            maybe(4, [&] { fill(in->mutable_vinsign()); });
+            maybe(3, [&] { in->set_sequence(word()); });
+            maybe(4, [&] { in->set_contractaddr(coin(2) ? "0x" + text(40) : text(3)); });
+        });
+        repeat(count(4), [&] {
+            CTxOutput* out = u->add_vout();
+            out->set_value(static_cast<int64_t>((uint64_t{word()} << 32) | word()));
+            maybe(2, [&] { out->set_addr(text(34)); });
+        });
+        repeat(coin(3) ? count(3) : 0, [&] { fill(u->add_multisign()); });
+        return tx;
+    }
+
+    bool coin(int one_in) { return m_rng() % static_cast<uint32_t>(one_in) == 0; }
+    int count(int below) { return static_cast<int>(m_rng() % static_cast<uint32_t>(below)); }
+
+  private:
+    template <typename F>
+    void maybe(int one_in, F f) {
+        if (coin(one_in)) {
+            f();
+        }
+    }
+    template <typename F>
+    void repeat(int n, F f) {
+        for (int k = 0; k < n; ++k) {
+            f();
+        }
+    }
+    uint32_t word() { return m_rng(); }
+    std::string text(size_t max) {
+        static const char kChars[] = "0123456789abcdefABCDEF xyz";
+        std::string s(m_rng() % (max + 1), '\0');
+        for (char& c : s) {
+            c = kChars[m_rng() % (sizeof(kChars) - 1)];
+        }
+        return s;
+    }
+    std::string bytes(size_t max) {
+        std::string s(m_rng() % (max + 1), '\0');
+        for (char& c : s) {
+            c = static_cast<char>(m_rng());
+        }
+        return s;
+    }
+    std::string owner() {
+        static const char* const kPool[] = {
+            "", "a", "b", "ab", "1HjrxHbBuuyNQDwKMh4JtqfuGiDCLodEwC", "\xc3\xb6wner", "a\x7f"};
+        return coin(5) ? text(12) : kPool[m_rng() % 7];
+    }
+    void fill(CSign* s) {
+        maybe(2, [&] { s->set_sign(bytes(70)); });
+        maybe(2, [&] { s->set_pub(bytes(50)); });
+    }
+
+    std::mt19937 m_rng;
+};
+
+// Texts the reader refuses, or accepts in an unusual form, made from a valid one.
+std::string disturb(const std::string& json, RandomTx& rng) {
+    switch (rng.count(5)) {
+        case 0:
+            return json.substr(0,
+                               static_cast<size_t>(rng.count(static_cast<int>(json.size()) + 1)));
+        case 1:
+            return json.size() > 1 ? json.substr(0, json.size() - 1) + R"(,"foo":1})" : json;
+        case 2:
+            return " \n" + json + " \t";
+        case 3:
+            return R"({"utxo":{"owner":["a","a"],"vin":[{"prevOut":[{"hash":"\u00e9"}]}]},)"
+                   R"("time":"12","version":1.0})";
+        default:
+            return "[" + json + "]";
+    }
+}
+
+}  // namespace
+
+// Random transactions, printed by protobuf and sometimes disturbed, sign to the same text, argument
+// and log lines as the previous implementation, for the Ed25519 key and the null handle.
+TEST_F(TxSign, JsonSameAsPreviousOnRandomTransactions) {
+    RandomTx rng(20240611);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const CTransaction tx = rng.next(round % 50 == 0 ? 60 : 6);
+        std::string text = to_json(tx);
+        if (rng.coin(6)) {
+            text = disturb(text, rng);
+        }
+        SCOPED_TRACE(text.substr(0, 300));
+        expect_same_as_previous(text, rng.coin(10) ? nullptr : key.get());
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+// The same for txSign on messages, unknown fields included (only a binary encoding brings them).
+TEST_F(TxSign, SameAsPreviousOnRandomMessages) {
+    RandomTx rng(7);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CTransaction tx = rng.next(6);
+        if (rng.coin(3)) {
+            tx.GetReflection()->MutableUnknownFields(&tx)->AddLengthDelimited(20, "tail");
+        }
+        if (tx.has_utxo() && rng.coin(3)) {
+            CTxUtxo* u = tx.mutable_utxo();
+            u->GetReflection()->MutableUnknownFields(u)->AddVarint(9, 300);
+        }
+        void* k = rng.coin(10) ? nullptr : key.get();
+        CTransaction want_tx(tx);
+        std::string want_log;
+        {
+            CaptureStdout cap;
+            EXPECT_EQ(previous::txSign(want_tx, k), "0");
+            want_log = strip_log_paths(cap.text());
+        }
+        CaptureStdout cap;
+        EXPECT_EQ(txSign(tx, k), "0");
+        EXPECT_EQ(strip_log_paths(cap.text()), want_log);
+        EXPECT_EQ(Bytes(tx.SerializeAsString()), Bytes(want_tx.SerializeAsString()));
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+// The signed utxo block gets longer by its new multiSign entries, which are written into the
+// encoding; when its length crosses 128, 16384 or 2097152 bytes the length's varint grows by a
+// byte and everything after it moves. Owner texts of every length across each boundary (few
+// inputs, so few signatures) must still give the previous implementation's text.
+TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
+    using google::protobuf::io::CodedOutputStream;
+    // (length bytes before the entries, after them) for each transaction checked.
+    std::set<std::pair<size_t, size_t>> lengths;
+    auto check = [&](const CTransaction& tx) {
+        const std::string text = to_json(tx);
+        expect_same_as_previous(text, key.get());
+        std::string json = text;
+        CaptureStdout cap;
+        CTransaction signed_tx = parse_tx(txJsonSign(json, key.get()));
+        const size_t after = signed_tx.utxo().ByteSizeLong();
+        const std::set<std::string> owners(tx.utxo().owner().begin(), tx.utxo().owner().end());
+        for (size_t k = 0; k < owners.size(); ++k) {
+            signed_tx.mutable_utxo()->mutable_multisign()->RemoveLast();
+        }
+        const size_t before = signed_tx.utxo().ByteSizeLong();
+        lengths.insert({CodedOutputStream::VarintSize32(static_cast<uint32_t>(before)),
+                        CodedOutputStream::VarintSize32(static_cast<uint32_t>(after))});
+    };
+    // One owner and no input: the block grows by one entry (about 110 bytes).
+    for (size_t len = 0; len <= 140; len += 2) {
+        SCOPED_TRACE("small, owner length " + std::to_string(len));
+        check(make_tx({std::string(len, 'o')}, 0));
+    }
+    // Near 16384: one input and a long owner text.
+    for (size_t len = 16000; len <= 16300; len += 7) {
+        SCOPED_TRACE("medium, owner length " + std::to_string(len));
+        check(make_tx({std::string(len, 'o')}, 1));
+    }
+    // Near 2097152: many owners and no inputs, so one signature serves every entry.
+    for (int owners : {13000, 19000}) {
+        SCOPED_TRACE("large, owners " + std::to_string(owners));
+        std::vector<std::string> names;
+        for (int k = 0; k < owners; ++k) {
+            names.push_back("1Owner" + std::to_string(1000000 + k) + std::string(20, 'x'));
+        }
+        check(make_tx(names, 0));
+    }
+    // Each boundary was crossed, and texts on either side of it were checked too.
+    for (const std::pair<size_t, size_t>& crossing :
+         {std::pair<size_t, size_t>{1, 2}, {2, 3}, {3, 4}, {2, 2}, {3, 3}}) {
+        EXPECT_EQ(lengths.count(crossing), 1u) << crossing.first << " -> " << crossing.second;
+    }
+}
+
+// Keys that cannot sign: a public-only Ed25519 key fails at each signature, an X25519 key already
+// when the signing context is set up. Either way the reused context and the fallback fail alike:
+// empty sign fields, the previous code's lines, and the same OpenSSL error queue left behind.
+TEST_F(TxSign, KeysThatCannotSignSameAsPrevious) {
+    const std::string raw = from_hex(kRfc8032Test1Public);
+    const auto* raw_bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    ossl::Ptr<EVP_PKEY> pub_only(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw_bytes, raw.size()));
+    ossl::Ptr<EVP_PKEY> x25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
+    ASSERT_TRUE(pub_only);
+    ASSERT_TRUE(x25519);
+    const std::string text = to_json(make_tx({"b", "a", "b"}, 3));
+    auto error_queue = [] {
+        std::vector<unsigned long> codes;
+        for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {
+            codes.push_back(e);
+        }
+        return codes;
+    };
+    for (EVP_PKEY* k : {pub_only.get(), x25519.get()}) {
+        SCOPED_TRACE(EVP_PKEY_get0_type_name(k));
+        ERR_clear_error();
+        const Outcome want = run_json(previous::txJsonSign, text, k);
+        const std::vector<unsigned long> want_errors = error_queue();
+        const Outcome got = run_json(txJsonSign, text, k);
+        const std::vector<unsigned long> got_errors = error_queue();
+        EXPECT_EQ(got.result, want.result);
+        EXPECT_EQ(got.log, want.log);
+        EXPECT_FALSE(want_errors.empty());
+        EXPECT_EQ(got_errors, want_errors);
+        // Three signed inputs and two entries, each with its "sign fail " line.
+        const std::string fail = debug_line("sign fail ");
+        const std::string addr = debug_line("addr " + GenerateAddr(getPubStr(k)));
+        EXPECT_EQ(got.log, addr + fail + addr + fail + addr + fail + fail + fail);
+        const CTransaction out = parse_tx(got.result);
+        for (const CTxInput& in : out.utxo().vin()) {
+            EXPECT_EQ(in.vinsign().sign(), "");
+            EXPECT_EQ(Bytes(in.vinsign().pub()), Bytes(getPubStr(k)));
+        }
+        ASSERT_EQ(out.utxo().multisign_size(), 2);
+        for (const CSign& entry : out.utxo().multisign()) {
+            EXPECT_EQ(entry.sign(), "");
         }
     }
 }
