@@ -782,7 +782,7 @@ TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
 // when the signing context is set up. Either way the reused context and the fallback fail alike:
 // empty sign fields, the previous code's lines, and the same OpenSSL error queue left behind.
 TEST_F(TxSign, KeysThatCannotSignSameAsPrevious) {
-    const std::string raw = from_hex(kRfc8032Test1Public);
+    const std::string raw = rfc8032_test1_public();
     const auto* raw_bytes = reinterpret_cast<const unsigned char*>(raw.data());
     ossl::Ptr<EVP_PKEY> pub_only(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw_bytes, raw.size()));
