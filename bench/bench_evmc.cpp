@@ -13,9 +13,8 @@ void BM_EvmFromHex(benchmark::State& state) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 131 + 7);
     }
-    const std::string text = evm_utils::hex(
-        std::basic_string_view<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                              bytes.size()));
+    const std::string text = evm_utils::hex(std::basic_string_view<unsigned char>(
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     for (auto _ : state) {
         benchmark::DoNotOptimize(evm_utils::from_hex(std::string_view(text)));
     }

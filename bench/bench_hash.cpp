@@ -5,14 +5,14 @@
 // ours per call, "floor_us" the floor's per call and "ratio" ours over the floor. Also the
 // Base58Check encoder on a 25-byte address (version, 20-byte hash, checksum).
 
-#include <benchmark/benchmark.h>
-#include <cryptopp/keccak.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <cryptopp/keccak.h>
+#include <openssl/evp.h>
 
 #include "codec/base58.h"
 #include "codec/keccak256.h"

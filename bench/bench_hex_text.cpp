@@ -3,14 +3,14 @@
 // back (so clock drift and frequency changes hit both alike) and reports hex_ns, floor_ns and
 // their ratio.
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "codec/hexcode.h"
 #include "jni/hex_text.h"

@@ -1,6 +1,7 @@
-// Entry point of bench_sdk. The library writes diagnostics to std::cout; the benchmarks send them to a
-// null stream so the measurements time the work, not the terminal. Google Benchmark's own report goes
-// to std::cout too, so it is given a console reporter on a saved copy of the real stream buffer.
+// Entry point of bench_sdk. The library writes diagnostics to std::cout; the benchmarks send them
+// to a null stream so the measurements time the work, not the terminal. Google Benchmark's own
+// report goes to std::cout too, so it is given a console reporter on a saved copy of the real
+// stream buffer.
 
 #include <iostream>
 #include <ostream>

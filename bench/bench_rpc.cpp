@@ -19,8 +19,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "envelop/new_tx.h"
 #include "codec/ownership.h"
+#include "envelop/new_tx.h"
 #include "sig/sigTx.h"
 
 namespace {

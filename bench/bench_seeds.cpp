@@ -1,12 +1,12 @@
 // BIP-39 phrases and seeds: writing and checking a phrase (one SHA-256 plus the word lookups), and
 // the seed functions that the Java side calls (phrase import, key derivation).
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "codec/bip39.h"
 #include "sig/sig.h"

@@ -3,13 +3,13 @@
 // alternates the two calls inside one loop (so clock drift and frequency changes hit both alike)
 // and reports wrapper_ns, direct_ns and their ratio.
 
-#include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include "sig/sig.h"
 

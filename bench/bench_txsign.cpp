@@ -12,12 +12,12 @@
 // figure that matters. Wall time on a shared machine is noisy; bench/txsign_figures.sh counts
 // instructions of the same two calls under callgrind, and peak memory in a fresh process.
 
-#include <benchmark/benchmark.h>
-
 #include <string>
 
-#include "tx_bench_util.h"
+#include <benchmark/benchmark.h>
+
 #include "sig/sigTx.h"
+#include "tx_bench_util.h"
 
 namespace {
 

@@ -16,10 +16,6 @@
 //
 // Standard output carries the library's debug lines; send it to /dev/null. Figures go to stderr.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +23,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tx_bench_util.h"
 

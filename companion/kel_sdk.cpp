@@ -101,7 +101,8 @@ extern "C" char* get_pubstr_base64(void* key) {
         return nullptr;
     }
     EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text),
-                    reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
+                    reinterpret_cast<const unsigned char*>(der.data()),
+                    static_cast<int>(der.size()));
     return text;
 }
 

@@ -11,9 +11,9 @@
 
 #include <openssl/evp.h>
 
+#include "codec/ownership.h"
 #include "envelop/Envelop.h"
 #include "fuzz_util.h"
-#include "codec/ownership.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: {  // a sealed message always opens to itself
             const std::string msg = in.rest();
             std::string cipher, enc_key, sig;
-            FUZZ_CHECK(p.sender.EncapsulatEnvelope(msg, p.recipient_pub, cipher, enc_key, sig) == 0);
+            FUZZ_CHECK(p.sender.EncapsulatEnvelope(msg, p.recipient_pub, cipher, enc_key, sig) ==
+                       0);
             FUZZ_CHECK(cipher.size() == (msg.size() / 16 + 1) * 16);
             std::string plain;
             FUZZ_CHECK(p.recipient.OpenEnvelope(enc_key, sig, cipher, p.sender_pub, plain) == 0);

@@ -26,7 +26,8 @@ int reference_decode(std::string_view text, std::string* out) {
         if (std::strchr(" \t\n\v\f\r", c) != nullptr && c != '\0') {
             continue;
         }
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!digit) {
             return 1;
         }

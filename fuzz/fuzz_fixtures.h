@@ -2,10 +2,10 @@
 
 // Fixtures shared by the fuzz targets that sign or parse protobuf text.
 
+#include <string>
+
 #include <google/protobuf/stubs/logging.h>
 #include <openssl/evp.h>
-
-#include <string>
 
 namespace fuzzutil {
 

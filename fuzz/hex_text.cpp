@@ -2,6 +2,8 @@
 // stream-based reading it replaced (tests/hex_text_reference.h): for any text, the same bytes and
 // the NUL after them, and no read past the text.
 
+#include "jni/hex_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "fuzz_util.h"
 #include "hex_text_reference.h"
-#include "jni/hex_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_util.h"
 #include "codec/utf16.h"
+#include "fuzz_util.h"
 #include "utf8_encode.h"
 
 namespace {

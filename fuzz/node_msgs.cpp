@@ -3,14 +3,14 @@
 // again and encode the same way, and must survive a trip through the JSON form (which drops the
 // unknown fields, so it is compared with a copy that discards them).
 
-#include <google/protobuf/message.h>
-#include <google/protobuf/stubs/logging.h>
-#include <google/protobuf/util/json_util.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/util/json_util.h>
 
 #include "fuzz_fixtures.h"
 #include "proto/sign.pb.h"

@@ -1,14 +1,14 @@
 // Fuzzes ImportEVP_PKEY with arbitrary bytes (no terminator): it either returns a key, whose forms
 // are then taken, or null; it never reads past the bytes given and never asks for a pass phrase.
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+
+#include <openssl/evp.h>
 
 #include "fuzz_util.h"
 #include "sig/sig.h"

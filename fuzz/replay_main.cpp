@@ -1,6 +1,6 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line, or found in a
-// directory named there, is fed once to LLVMFuzzerTestOneInput. A crash or sanitizer report fails the
-// run; an empty corpus fails too, so a missing directory cannot pass silently.
+// directory named there, is fed once to LLVMFuzzerTestOneInput. A crash or sanitizer report fails
+// the run; an empty corpus fails too, so a missing directory cannot pass silently.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +20,8 @@ int replay_file(const std::filesystem::path& path) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     // Copy into an exact-size heap buffer so AddressSanitizer sees any read past the input.
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());

@@ -7,6 +7,8 @@
 // text again. Reading the same input a second time into the same record must not crash either
 // (maps are only added to, lists replaced).
 
+#include "envelop/rpc_records.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "envelop/new_tx.h"
-#include "envelop/rpc_records.h"
 #include "fuzz_util.h"
 
 namespace {

@@ -4,12 +4,12 @@
 // Otherwise the reply comes back written, and the written reply reads back as a txAck whose txJson
 // is transaction JSON that the protobuf reader accepts, with empty code and message.
 
-#include <google/protobuf/util/json_util.h>
-#include <openssl/evp.h>
-
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <google/protobuf/util/json_util.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "envelop/new_tx.h"
 #include "fuzz_fixtures.h"

@@ -6,12 +6,12 @@
 // distinct owner, and printing the re-read result gives the same text (nothing is lost between the
 // two).
 
-#include <google/protobuf/util/json_util.h>
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <set>
 #include <string>
+
+#include <google/protobuf/util/json_util.h>
+#include <openssl/evp.h>
 
 #include "fuzz_fixtures.h"
 #include "fuzz_util.h"

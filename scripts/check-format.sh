@@ -9,7 +9,10 @@ format=${CLANG_FORMAT:-clang-format-14}
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
+  # The JNI header must begin with exactly what javac -h writes (java/check_header.cmake), so it
+  # keeps javac's layout.
+  mapfile -t files < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' |
+    grep -v '^src/jni/com_example_jni_sig\.h$')
 fi
 unformatted=()
 for f in "${files[@]}"; do

@@ -14,14 +14,14 @@
 // their malloc and free then serve both. One Watch at a time; the blocks are recorded from any
 // thread, but the tests that use this run the code under test on their own thread only.
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include <malloc.h>
 
 namespace freedscan {
 

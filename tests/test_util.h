@@ -35,15 +35,20 @@ inline std::string to_hex(const std::string& s) {
     return out;
 }
 
-inline void PrintTo(const Bytes& b, std::ostream* os) { *os << "[" << b.data.size() << "] " << to_hex(b.data); }
+inline void PrintTo(const Bytes& b, std::ostream* os) {
+    *os << "[" << b.data.size() << "] " << to_hex(b.data);
+}
 
 // from_hex decodes hex text written by hand in a test (either case, no prefix); throws on bad text
 // so a typo in a vector fails loudly.
 inline std::string from_hex(const std::string& hex) {
     auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         throw std::invalid_argument("bad hex in test vector");
     };
     if (hex.size() % 2 != 0) {
@@ -67,7 +72,8 @@ inline std::string read_data_file(const std::string& rel) {
     return ss.str();
 }
 
-// CaptureStdout redirects std::cout into a buffer for its lifetime; text() returns what was written.
+// CaptureStdout redirects std::cout into a buffer for its lifetime; text() returns what was
+// written.
 class CaptureStdout {
   public:
     CaptureStdout() : m_old(std::cout.rdbuf(m_buf.rdbuf())) {}
@@ -81,8 +87,8 @@ class CaptureStdout {
     std::streambuf* m_old;
 };
 
-// strip_log_paths replaces the source path and line of each framed log line with "<where>", so tests
-// can compare whole log output without depending on where the library was built:
+// strip_log_paths replaces the source path and line of each framed log line with "<where>", so
+// tests can compare whole log output without depending on where the library was built:
 //   "\x1b[31mError:[/any/path/sig.cpp:158]:msg\x1b[0m\n" -> "\x1b[31mError:[<where>]:msg\x1b[0m\n"
 inline std::string strip_log_paths(const std::string& text) {
     std::string out;
@@ -109,7 +115,11 @@ inline std::string strip_log_paths(const std::string& text) {
 }
 
 // Shorthands for the framed lines with the path replaced as strip_log_paths does.
-inline std::string error_line(const std::string& msg) { return "\x1b[31mError:[<where>]:" + msg + "\x1b[0m\n"; }
-inline std::string debug_line(const std::string& msg) { return "\x1b[33mdebug:[<where>]:" + msg + "\x1b[0m\n"; }
+inline std::string error_line(const std::string& msg) {
+    return "\x1b[31mError:[<where>]:" + msg + "\x1b[0m\n";
+}
+inline std::string debug_line(const std::string& msg) {
+    return "\x1b[33mdebug:[<where>]:" + msg + "\x1b[0m\n";
+}
 
 }  // namespace testutil

@@ -39,7 +39,8 @@ static void make_args_vect(std::vector<std::string>& out, const First& first, co
 namespace Sutil {
 
 // Kept out of line (used) so the library exports one shared definition even where calls inline.
-__attribute__((used)) inline std::string BuildFormatTarget(const std::string& format, const std::vector<std::string>& args) {
+__attribute__((used)) inline std::string BuildFormatTarget(const std::string& format,
+                                                           const std::vector<std::string>& args) {
     std::ostringstream out;
     int pos = 0;
     int arg = 0;
@@ -68,10 +69,10 @@ std::string Format(const char (&format)[N], const Args&... args) {
 }  // namespace Sutil
 
 // The message is built only after the frame has been written, as the line format requires.
-#define SDK_LOG_LINE_(colour, level, ...)                                               \
-    do {                                                                                \
-        std::cout << colour << level << __FILE__ << ":" << __LINE__ << "]:";            \
-        std::cout << Sutil::Format(__VA_ARGS__) << "\x1b[0m" << std::endl;              \
+#define SDK_LOG_LINE_(colour, level, ...)                                    \
+    do {                                                                     \
+        std::cout << colour << level << __FILE__ << ":" << __LINE__ << "]:"; \
+        std::cout << Sutil::Format(__VA_ARGS__) << "\x1b[0m" << std::endl;   \
     } while (0)
 
 #define ERRORLOG(...) SDK_LOG_LINE_("\x1b[31m", "Error:[", __VA_ARGS__)

@@ -1,11 +1,11 @@
 #include "codec/base58.h"
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include "codec/ownership.h"
 #include "codec/util2.h"

@@ -1,9 +1,9 @@
 #include "codec/bip39.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include <openssl/crypto.h>
 
 #include "codec/sha2.h"
 

@@ -4,15 +4,16 @@
 // hands out. Header-only, so the companion stand-in shares it without linking the core library.
 //
 //   ossl::Ptr<T>         an OpenSSL object, freed with its matching free function. .release() is
-//                        used only where an object leaves the library (a key handle for the caller).
+//                        used only where an object leaves the library (a key handle for the
+//                        caller).
 //   ossl::Memory<T>      bytes from OpenSSL's allocator (i2d_* output), released with OPENSSL_free.
 //                        Not wiped: use it for public data only.
 //   sdk::SecureString    variable-length text or bytes that hold a secret (raw keys, seeds, PEM and
 //                        hex key text); every buffer it ever used is wiped before it is released.
 //   sdk::WipeOnExit      wipes a fixed buffer, or the content a std::string holds at the end of the
 //                        scope, on every return path.
-//   sdk::copy_to_malloc  the malloc'ed copies that plain-name functions hand out (the caller frees).
-//   sdk::Malloced<T>     owns such a buffer where the library itself takes one back (free).
+//   sdk::copy_to_malloc  the malloc'ed copies that plain-name functions hand out (the caller
+//   frees). sdk::Malloced<T>     owns such a buffer where the library itself takes one back (free).
 
 #include <climits>
 #include <cstdlib>
@@ -170,7 +171,8 @@ inline bool hand_out_text(const void* data, std::size_t size, char** out, int* l
     if (out == nullptr || len == nullptr) {
         return false;
     }
-    char* copy = size <= static_cast<std::size_t>(INT_MAX) ? copy_to_malloc(data, size, 1) : nullptr;
+    char* copy =
+        size <= static_cast<std::size_t>(INT_MAX) ? copy_to_malloc(data, size, 1) : nullptr;
     *out = copy;
     *len = copy != nullptr ? static_cast<int>(size) : 0;
     return copy != nullptr;

@@ -12,10 +12,10 @@
 // The includer defines SHA2_SHANI_TARGET as the target attribute that allows the SSE4.1 (and, for
 // the real instructions, SHA) intrinsics, so the rest of the library stays baseline x86-64.
 
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include <immintrin.h>
 
 #include "codec/sha2_internal.h"
 

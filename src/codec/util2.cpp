@@ -1,8 +1,8 @@
 #include "codec/util2.h"
 
-#include <openssl/sha.h>
-
 #include <cstring>
+
+#include <openssl/sha.h>
 
 #include "codec/ripemd160.h"
 

@@ -149,7 +149,8 @@ struct rpcAck {
     std::string _paseToString();
 };
 
-// txJson holds a CTransaction as protobuf JSON text; the record carries it as an opaque JSON string.
+// txJson holds a CTransaction as protobuf JSON text; the record carries it as an opaque JSON
+// string.
 struct txAck {
     std::string id;
     std::string method;

@@ -71,7 +71,8 @@ std::optional<std::string> base64_signature(Signer sign, void* key, const std::s
 
 // ==== keys, signatures, transactions, Base64 ====
 
-JNIEXPORT jlong JNICALL Java_com_example_jni_sig_importPkey(JNIEnv* env, jclass, jstring pemBase64) {
+JNIEXPORT jlong JNICALL Java_com_example_jni_sig_importPkey(JNIEnv* env, jclass,
+                                                            jstring pemBase64) {
     return guarded<jlong>(0, [&]() -> jlong {
         auto text = jni_tools::secret_utf8_bytes(env, pemBase64);
         if (!text) {
@@ -101,7 +102,7 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_newPkey(JNIEnv* env, jclass) 
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigmessage(JNIEnv* env, jclass, jlong key,
-                                                             jstring msg) {
+                                                              jstring msg) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         auto bytes = jni_tools::utf8_bytes(env, msg);
         if (!bytes) {
@@ -117,7 +118,7 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigmessage(JNIEnv* env, jclas
 }
 
 JNIEXPORT jboolean JNICALL Java_com_example_jni_sig_vefmessage(JNIEnv* env, jclass, jlong key,
-                                                              jstring msg, jstring sigBase64) {
+                                                               jstring msg, jstring sigBase64) {
     return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
         auto sig_text = jni_tools::utf8_bytes(env, sigBase64);
         if (!sig_text) {
@@ -128,7 +129,8 @@ JNIEXPORT jboolean JNICALL Java_com_example_jni_sig_vefmessage(JNIEnv* env, jcla
             return JNI_FALSE;
         }
         Base64 b64;
-        const std::string signature = b64.Decode(sig_text->data(), static_cast<int>(sig_text->size()));
+        const std::string signature =
+            b64.Decode(sig_text->data(), static_cast<int>(sig_text->size()));
         const bool ok = verf_(key_from_handle(key), bytes->data(), static_cast<int>(bytes->size()),
                               signature.data(), static_cast<int>(signature.size()));
         return ok ? JNI_TRUE : JNI_FALSE;
@@ -136,7 +138,7 @@ JNIEXPORT jboolean JNICALL Java_com_example_jni_sig_vefmessage(JNIEnv* env, jcla
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigTx(JNIEnv* env, jclass, jlong key,
-                                                        jstring txJson) {
+                                                         jstring txJson) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         auto json = jni_tools::utf8_bytes(env, txJson);
         if (!json) {
@@ -228,7 +230,7 @@ JNIEXPORT jlong JNICALL Java_com_example_jni_sig_importSeed(JNIEnv* env, jclass,
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_ExportMnemoic(JNIEnv* env, jclass,
-                                                                jbyteArray seed) {
+                                                                 jbyteArray seed) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         auto bytes = jni_tools::secret_byte_array(env, seed);
         if (!bytes && env->ExceptionCheck()) {
@@ -250,7 +252,7 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_ExportMnemoic(JNIEnv* env, jc
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_ImportMnemoic(JNIEnv* env, jclass,
-                                                                   jstring words) {
+                                                                    jstring words) {
     return guarded<jbyteArray>(nullptr, [&]() -> jbyteArray {
         auto phrase = jni_tools::modified_utf8(env, words);
         if (!phrase) {
@@ -269,7 +271,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_ImportMnemoic(JNIEnv* env,
 // ==== hex conversion of byte arrays ====
 
 JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_hexStringToByteArray(JNIEnv* env, jclass,
-                                                                          jstring hex) {
+                                                                           jstring hex) {
     return guarded<jbyteArray>(nullptr, [&]() -> jbyteArray {
         auto text = jni_tools::modified_utf8(env, hex);
         if (!text) {
@@ -283,7 +285,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_example_jni_sig_hexStringToByteArray(JNIEn
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_byteArrayToHexString(JNIEnv* env, jclass,
-                                                                       jbyteArray bytes) {
+                                                                        jbyteArray bytes) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         // A null array is answered before anything asks it for its length.
         auto data = jni_tools::byte_array(env, bytes);
@@ -327,7 +329,7 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_GetAddr(JNIEnv* env, jclass, 
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_GetContractPubStr(JNIEnv* env, jclass,
-                                                                    jlong key) {
+                                                                     jlong key) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         // A null text gives an empty string.
         const sdk::Malloced<char> text(get_pubstr_base64(key_from_handle(key)));
@@ -336,7 +338,7 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_GetContractPubStr(JNIEnv* env
 }
 
 JNIEXPORT jstring JNICALL Java_com_example_jni_sig_sigMessage(JNIEnv* env, jclass, jlong key,
-                                                             jstring msg) {
+                                                              jstring msg) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         auto bytes = jni_tools::utf8_bytes(env, msg);
         if (!bytes) {

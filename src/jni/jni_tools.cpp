@@ -128,7 +128,8 @@ std::string jstring2string(JNIEnv* env, jstring s) {
 }
 
 std::vector<unsigned char> jbytearray2vector(JNIEnv* env, jbyteArray a) {
-    std::optional<std::vector<unsigned char>> bytes = read_bytes<std::vector<unsigned char>>(env, a);
+    std::optional<std::vector<unsigned char>> bytes =
+        read_bytes<std::vector<unsigned char>>(env, a);
     return bytes ? std::move(*bytes) : std::vector<unsigned char>();
 }
 

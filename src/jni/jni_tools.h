@@ -11,12 +11,12 @@
 //  - nothing here throws a C++ exception into the runtime except std::bad_alloc from the C++ heap,
 //    which the natives catch at their edge.
 
-#include <jni.h>
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <jni.h>
 
 #include "codec/ownership.h"
 

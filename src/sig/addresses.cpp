@@ -1,8 +1,5 @@
 // Account addresses of a key: the EIP-55 "0x" address and the Base58Check address, both over the
 // DER public key.
-#include "sig/sig.h"
-#include "sig/sigTx.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +12,8 @@
 #include "codec/hexcode.h"
 #include "codec/keccak256.h"
 #include "codec/ownership.h"
+#include "sig/sig.h"
+#include "sig/sigTx.h"
 
 namespace {
 

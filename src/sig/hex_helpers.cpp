@@ -1,8 +1,5 @@
 // The small hex converters of the seed and transaction code. Each has rules of its own (what it
 // skips, what a bad digit gives), so they share nothing with the hex codec of codec/hexcode.h.
-#include "sig/sig.h"
-#include "sig/sigTx.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -13,6 +10,8 @@
 #include <string>
 
 #include "codec/ownership.h"
+#include "sig/sig.h"
+#include "sig/sigTx.h"
 
 extern "C" void string_to_hex_array(const char* hex, size_t len, unsigned char* out, size_t cap) {
     if (hex == nullptr || out == nullptr) {

@@ -1,6 +1,4 @@
 // Ed25519 key handles and their forms: PEM, hex and raw private keys, the DER public key.
-#include "sig/sig.h"
-
 #include <climits>
 #include <cstddef>
 #include <iostream>
@@ -15,6 +13,7 @@
 #include "codec/evp_helpers.h"
 #include "codec/hexcode.h"
 #include "codec/ownership.h"
+#include "sig/sig.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // Message signatures: pure Ed25519 (or the key's default digest) over the message bytes.
-#include "sig/sig.h"
-
 #include <cstddef>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "codec/Sutil.h"
 #include "codec/evp_helpers.h"
 #include "codec/ownership.h"
+#include "sig/sig.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // Seeds, the keys made from them, and their BIP-39 phrases.
-#include "sig/sig.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "codec/bip39.h"
 #include "codec/hexcode.h"
 #include "codec/ownership.h"
+#include "sig/sig.h"
 
 namespace {
 
@@ -98,8 +97,8 @@ extern "C" char* generate_EVP_PKEY_by_seed(const unsigned char* seed) {
     }
     // A secure-memory BIO wipes the PEM text when it is released.
     ossl::Ptr<BIO> bio(BIO_new(BIO_s_secmem()));
-    if (!bio ||
-        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                         nullptr) != 1) {
         return nullptr;
     }
     char* data = nullptr;

@@ -124,8 +124,8 @@ bool verf_(const void* key, const char* msg, int msglen, const char* sig, int si
 // bytes. Functions that derive from a seed read exactly its first 16 bytes.
 extern "C" {
 
-// generate_random_seed fills the 16 bytes at |buf| from OpenSSL's random generator. It returns |buf|,
-// or nullptr when |buf| is null or the generator fails.
+// generate_random_seed fills the 16 bytes at |buf| from OpenSSL's random generator. It returns
+// |buf|, or nullptr when |buf| is null or the generator fails.
 unsigned char* generate_random_seed(unsigned char* buf);
 
 // ExportSeed makes a new random seed. On success it stores a malloc'ed buffer of 16 bytes through
@@ -142,16 +142,16 @@ unsigned char* ImportSeed(const unsigned char* src, int n);
 // null |data| with a non-zero |len|, writes nothing.
 void sha256_hash(const void* data, size_t len, unsigned char* out);
 
-// GetPkeyBySeed returns the Ed25519 key handle of the seed: its raw private key is the SHA-256 of the
-// first 16 bytes at |seed|; |n| is the number of bytes the caller holds. It returns nullptr when
-// |seed| is null, |n| is below 16, or OpenSSL refuses the key. The caller releases the handle with
-// free_pkey.
+// GetPkeyBySeed returns the Ed25519 key handle of the seed: its raw private key is the SHA-256 of
+// the first 16 bytes at |seed|; |n| is the number of bytes the caller holds. It returns nullptr
+// when |seed| is null, |n| is below 16, or OpenSSL refuses the key. The caller releases the handle
+// with free_pkey.
 void* GetPkeyBySeed(const unsigned char* seed, int n);
 
-// generate_EVP_PKEY_by_seed returns the unencrypted PKCS#8 PEM text of the key of the 16-byte seed at
-// |seed|, in a new[] array that the caller releases with delete[]. The array holds the text followed
-// by one NUL, so the caller finds the text's length with strlen. It returns nullptr when |seed| is
-// null or the key or its text cannot be made.
+// generate_EVP_PKEY_by_seed returns the unencrypted PKCS#8 PEM text of the key of the 16-byte seed
+// at |seed|, in a new[] array that the caller releases with delete[]. The array holds the text
+// followed by one NUL, so the caller finds the text's length with strlen. It returns nullptr when
+// |seed| is null or the key or its text cannot be made.
 char* generate_EVP_PKEY_by_seed(const unsigned char* seed);
 
 // ExportMnemonic writes the 12-word English phrase of the first 16 bytes at |seed|, NUL-terminated,
@@ -161,8 +161,9 @@ char* generate_EVP_PKEY_by_seed(const unsigned char* seed);
 bool ExportMnemonic(const unsigned char* seed, char** words, int* len);
 
 // ImportFromMnemonic returns the 16-byte seed of a NUL-terminated phrase in a malloc'ed buffer that
-// the caller frees with free. A phrase of 18 or 24 words gives the first 16 bytes of its entropy. It
-// returns nullptr for a null phrase, any phrase that mnemonic_check refuses, or a failed allocation.
+// the caller frees with free. A phrase of 18 or 24 words gives the first 16 bytes of its entropy.
+// It returns nullptr for a null phrase, any phrase that mnemonic_check refuses, or a failed
+// allocation.
 unsigned char* ImportFromMnemonic(const char* words);
 
 // Hex helpers used for seed bytes and by the Java bridge (hex_helpers.cpp).
@@ -173,8 +174,8 @@ unsigned char* ImportFromMnemonic(const char* words);
 void string_to_hex_array(const char* hex, size_t len, unsigned char* out, size_t cap);
 
 // convertCharToUint8 decodes the |len| hex digits at |hex| (either case) into a malloc'ed buffer of
-// |len| / 2 bytes, freed by the caller with free. It returns nullptr for a null text, a length of 0,
-// an odd length, a character that is not a hex digit, or a failed allocation.
+// |len| / 2 bytes, freed by the caller with free. It returns nullptr for a null text, a length of
+// 0, an odd length, a character that is not a hex digit, or a failed allocation.
 unsigned char* convertCharToUint8(const char* hex, size_t len);
 
 // convertUint8ToChar returns a malloc'ed copy of the |count| bytes at |bytes| followed by a NUL
@@ -225,4 +226,3 @@ int isPrivateKeySame(const char* priHex, size_t len, const char* base58Addr);
 // getAddr returns GenerateAddr of the DER public key of |key|: 42 characters. The null handle,
 // which has no DER form, gives GenerateAddr of the empty byte string.
 std::string getAddr(const void* key);
-

@@ -36,10 +36,10 @@ class CTransaction;
 // utxo present if it was absent.
 std::string txSign(CTransaction& tx, void* key);
 
-// txJsonSign reads |json| as the proto3 JSON text of a CTransaction, signs it with txSign and prints
-// it back as compact proto3 JSON. It replaces |json| with that text and returns a copy of it. Text
-// that is not the JSON of a CTransaction (bad syntax, unknown members, wrong types) is signed as the
-// empty transaction, which gives {"utxo":{}}.
+// txJsonSign reads |json| as the proto3 JSON text of a CTransaction, signs it with txSign and
+// prints it back as compact proto3 JSON. It replaces |json| with that text and returns a copy of
+// it. Text that is not the JSON of a CTransaction (bad syntax, unknown members, wrong types) is
+// signed as the empty transaction, which gives {"utxo":{}}.
 std::string txJsonSign(std::string& json, void* key);
 
 // ---- Signing inside a txAck reply (tx_sign.cpp) ----
@@ -67,14 +67,14 @@ std::string hexToBinary(const std::string& hex);
 // std::invalid_argument("Invalid hex character") for any other character.
 int hexCharToDecimal(char c);
 
-// parseHexString reads the NUL-terminated hex text |hex| two characters at a time, each as strtol in
-// base 16 does (a piece without a digit gives 0), into a malloc'ed buffer of (length + 1) / 2 bytes
-// that the caller frees with free, and stores that count through |count| when it is not null. It
-// returns nullptr, leaving |count| untouched, for a null text or a failed allocation.
+// parseHexString reads the NUL-terminated hex text |hex| two characters at a time, each as strtol
+// in base 16 does (a piece without a digit gives 0), into a malloc'ed buffer of (length + 1) / 2
+// bytes that the caller frees with free, and stores that count through |count| when it is not null.
+// It returns nullptr, leaving |count| untouched, for a null text or a failed allocation.
 unsigned char* parseHexString(const char* hex, size_t* count);
 
 // uint8_to_hex_str_with_delim returns the |count| bytes at |bytes| as lowercase hex with no
-// delimiter, NUL-terminated, in a malloc'ed buffer of 2 * count + 1 bytes that the caller frees with
-// free. It returns nullptr when the allocation fails or |bytes| is null with a non-zero |count|.
+// delimiter, NUL-terminated, in a malloc'ed buffer of 2 * count + 1 bytes that the caller frees
+// with free. It returns nullptr when the allocation fails or |bytes| is null with a non-zero
+// |count|.
 char* uint8_to_hex_str_with_delim(const unsigned char* bytes, size_t count);
-

@@ -1,6 +1,4 @@
 // Transaction signing: a CTransaction directly, from its JSON text, and inside a txAck reply.
-#include "sig/sigTx.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -12,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sig/sigTx.h"
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -7,12 +7,12 @@
 // out is its last allocation of that size (the text's length plus the NUL), so a first run counts
 // the allocations of that size and a second run fails the last of them.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "sig/sig.h"
 #include "sig/sigTx.h"

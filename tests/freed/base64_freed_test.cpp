@@ -3,15 +3,15 @@
 // only copy is the result, which the caller wipes. freed_scan.h records every block freed through
 // operator delete while a test watches.
 
-#include <gtest/gtest.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "codec/base64.h"
 #include "freed_scan.h"

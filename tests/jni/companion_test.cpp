@@ -2,8 +2,6 @@
 // functions, its results checked against the library's own address and signature code and against
 // RFC 8032, and its address buffer when several threads call it.
 
-#include "kel_sdk.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kel_sdk.h"
 #include "sig/sig.h"
 #include "unit/ed25519_vectors.h"
 

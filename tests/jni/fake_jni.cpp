@@ -29,7 +29,8 @@ std::u16string from_modified_utf8(const char* s) {
             out.push_back(static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)));
             p += 2;
         } else {
-            out.push_back(static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+            out.push_back(static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) |
+                                                (p[2] & 0x3F)));
             p += 3;
         }
     }
@@ -95,8 +96,8 @@ jobject JNICALL CallObjectMethodV(JNIEnv* env, jobject o, jmethodID m, va_list a
     jobject charset = va_arg(args, jobject);
     FakeJni::Obj* target = f->obj(o);
     FakeJni::Obj* cs = f->obj(charset);
-    if (m != kGetBytes || target == nullptr || target->kind != FakeJni::Obj::kString || cs == nullptr ||
-        cs->str != u"UTF-8") {
+    if (m != kGetBytes || target == nullptr || target->kind != FakeJni::Obj::kString ||
+        cs == nullptr || cs->str != u"UTF-8") {
         f->violation("CallObjectMethod other than String.getBytes(\"UTF-8\")");
         f->set_pending();
         return nullptr;
@@ -180,7 +181,8 @@ jbyteArray JNICALL NewByteArray(JNIEnv* env, jsize len) {
     return static_cast<jbyteArray>(f->new_local(std::move(a)));
 }
 
-void JNICALL SetByteArrayRegion(JNIEnv* env, jbyteArray a, jsize start, jsize len, const jbyte* buf) {
+void JNICALL SetByteArrayRegion(JNIEnv* env, jbyteArray a, jsize start, jsize len,
+                                const jbyte* buf) {
     FakeJni* f = self(env);
     if (!f->enter("SetByteArrayRegion") || f->maybe_fail()) {
         return;
@@ -307,7 +309,9 @@ bool FakeJni::any_array_contains(const std::string& needle) const {
     return false;
 }
 
-bool FakeJni::is_live_local(jobject o) const { return m_locals.count(reinterpret_cast<Obj*>(o)) != 0; }
+bool FakeJni::is_live_local(jobject o) const {
+    return m_locals.count(reinterpret_cast<Obj*>(o)) != 0;
+}
 
 FakeJni::Obj* FakeJni::obj(jobject o) const { return reinterpret_cast<Obj*>(o); }
 
@@ -357,7 +361,8 @@ std::u16string from_utf8(const std::string& s) {
             cp = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
             p += 3;
         } else {
-            cp = ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            cp = ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                 (p[3] & 0x3F);
             p += 4;
         }
         if (cp >= 0x10000) {

@@ -14,13 +14,13 @@
 //
 // Each FakeJni serves one thread; tests that run natives concurrently make one per thread.
 
-#include <jni.h>
-
 #include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <jni.h>
 
 #include "utf8_encode.h"
 
@@ -72,7 +72,9 @@ class FakeJni {
     void delete_local(jobject o);
     void set_pending() { m_pending = true; }
     void clear_pending() { m_pending = false; }
-    void add_outstanding(long d) { m_outstanding = static_cast<std::size_t>(static_cast<long>(m_outstanding) + d); }
+    void add_outstanding(long d) {
+        m_outstanding = static_cast<std::size_t>(static_cast<long>(m_outstanding) + d);
+    }
 
   private:
     Env m_env;

@@ -3,9 +3,9 @@
 // stand-in JNIEnv (fake_jni.h), which keeps every Java object until it is destroyed, so what the
 // watch records (freed_scan.h) is what the library itself gave back to the heap.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "freed_scan.h"
 #include "jni/com_example_jni_sig.h"

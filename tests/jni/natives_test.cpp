@@ -46,10 +46,12 @@ const char kTx[] =
 TEST(JniNatives, StringsOutKeepCharactersOutsideTheBmp) {
     jlong key = key_of(rfc_sk1());
     FakeJni jni;
-    jstring signed_tx = Java_com_example_jni_sig_sigTx(jni.env(), nullptr, key, jni.utf8_string(kTx));
+    jstring signed_tx =
+        Java_com_example_jni_sig_sigTx(jni.env(), nullptr, key, jni.utf8_string(kTx));
     const std::u16string text = jni.chars(signed_tx);
     // The emoji arrives as its surrogate pair and the text after it is kept.
-    EXPECT_NE(std::u16string::npos, text.find(u"\"info\":\"caf\u00e9 \U0001F600!\"")) << jni.utf8(signed_tx);
+    EXPECT_NE(std::u16string::npos, text.find(u"\"info\":\"caf\u00e9 \U0001F600!\""))
+        << jni.utf8(signed_tx);
     EXPECT_EQ(std::u16string::npos, text.find(u'\uFFFD'));
     EXPECT_TRUE(jni.violations().empty());
     free_key(key);
@@ -58,16 +60,17 @@ TEST(JniNatives, StringsOutKeepCharactersOutsideTheBmp) {
 TEST(JniNatives, Base64DecodeMakesUtf16FromUtf8AndModifiedUtf8) {
     FakeJni jni;
     auto decode = [&](const char* b64) {
-        return jni.chars(Java_com_example_jni_sig_Base64Decode(jni.env(), nullptr, jni.utf8_string(b64)));
+        return jni.chars(
+            Java_com_example_jni_sig_Base64Decode(jni.env(), nullptr, jni.utf8_string(b64)));
     };
-    EXPECT_EQ(u"\U0001F600", decode("8J+YgA=="));       // F0 9F 98 80
-    EXPECT_EQ(u"a", decode("YQBi"));                     // 'a' 00 'b': ends at the zero byte
-    EXPECT_EQ(u"\uFFFD(", decode("wyg="));               // C3 28
+    EXPECT_EQ(u"\U0001F600", decode("8J+YgA=="));         // F0 9F 98 80
+    EXPECT_EQ(u"a", decode("YQBi"));                      // 'a' 00 'b': ends at the zero byte
+    EXPECT_EQ(u"\uFFFD(", decode("wyg="));                // C3 28
     EXPECT_EQ(std::u16string(1, u'\0'), decode("wIA="));  // C0 80: modified UTF-8's U+0000
-    EXPECT_EQ(u"\U00010000", decode("7aCA7bCA"));        // ED A0 80 ED B0 80: a pair in two halves
-    EXPECT_EQ(std::u16string(1, 0xD800), decode("7aCA")); // ED A0 80 alone: a lone surrogate
-    EXPECT_EQ(u"\uFFFD", decode("7aA="));                // ED A0, cut short
-    EXPECT_EQ(u"", decode("Z="));                        // malformed: nothing decoded is kept
+    EXPECT_EQ(u"\U00010000", decode("7aCA7bCA"));         // ED A0 80 ED B0 80: a pair in two halves
+    EXPECT_EQ(std::u16string(1, 0xD800), decode("7aCA"));  // ED A0 80 alone: a lone surrogate
+    EXPECT_EQ(u"\uFFFD", decode("7aA="));                  // ED A0, cut short
+    EXPECT_EQ(u"", decode("Z="));                          // malformed: nothing decoded is kept
 }
 
 TEST(JniNatives, SignatureOfRfc8032VectorAndNullHandle) {
@@ -76,8 +79,10 @@ TEST(JniNatives, SignatureOfRfc8032VectorAndNullHandle) {
     jstring s = Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, key, jni.utf8_string(""));
     EXPECT_EQ(kRfcSig1, jni.utf8(s));
     EXPECT_TRUE(Java_com_example_jni_sig_vefmessage(jni.env(), nullptr, key, nullptr, s));
-    EXPECT_EQ("NULL", jni.utf8(Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, 0, nullptr)));
-    EXPECT_EQ("NULL", jni.utf8(Java_com_example_jni_sig_sigMessage(jni.env(), nullptr, 0, nullptr)));
+    EXPECT_EQ("NULL",
+              jni.utf8(Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, 0, nullptr)));
+    EXPECT_EQ("NULL",
+              jni.utf8(Java_com_example_jni_sig_sigMessage(jni.env(), nullptr, 0, nullptr)));
     EXPECT_FALSE(Java_com_example_jni_sig_vefmessage(jni.env(), nullptr, 0, nullptr, s));
     EXPECT_TRUE(jni.violations().empty());
     free_key(key);
@@ -90,9 +95,11 @@ TEST(JniNatives, NullArraysAndStrings) {
     EXPECT_EQ(nullptr, Java_com_example_jni_sig_byteArrayToHexString(env, nullptr, nullptr));
     EXPECT_EQ(nullptr, Java_com_example_jni_sig_ImportMnemoic(env, nullptr, nullptr));
     EXPECT_EQ(0, Java_com_example_jni_sig_importSeed(env, nullptr, nullptr));
-    EXPECT_EQ(0, Java_com_example_jni_sig_importSeed(env, nullptr, jni.bytes(std::string(15, '\x01'))));
+    EXPECT_EQ(
+        0, Java_com_example_jni_sig_importSeed(env, nullptr, jni.bytes(std::string(15, '\x01'))));
     EXPECT_EQ("", jni.utf8(Java_com_example_jni_sig_ExportMnemoic(env, nullptr, nullptr)));
-    EXPECT_EQ("", jni.utf8(Java_com_example_jni_sig_ExportMnemoic(env, nullptr, jni.bytes("short"))));
+    EXPECT_EQ("",
+              jni.utf8(Java_com_example_jni_sig_ExportMnemoic(env, nullptr, jni.bytes("short"))));
     EXPECT_EQ(0, Java_com_example_jni_sig_importPkey(env, nullptr, nullptr));
     EXPECT_EQ(0, Java_com_example_jni_sig_ImportPriHexStr(env, nullptr, nullptr));
     EXPECT_EQ("", jni.utf8(Java_com_example_jni_sig_Base64Encode(env, nullptr, nullptr)));
@@ -109,7 +116,8 @@ TEST(JniNatives, KeyTextsAreWipedFromTheTemporaryJavaArray) {
     // The byte array that getBytes("UTF-8") made for a hex key holds zeros once the native is done;
     // the fake keeps every object, so the test can look at it afterwards.
     FakeJni jni;
-    jlong key = Java_com_example_jni_sig_ImportPriHexStr(jni.env(), nullptr, jni.utf8_string(rfc_sk1()));
+    jlong key =
+        Java_com_example_jni_sig_ImportPriHexStr(jni.env(), nullptr, jni.utf8_string(rfc_sk1()));
     ASSERT_NE(0, key);
     EXPECT_FALSE(jni.any_array_contains(rfc_sk1()));
     EXPECT_EQ(0u, jni.live_locals());
@@ -118,8 +126,9 @@ TEST(JniNatives, KeyTextsAreWipedFromTheTemporaryJavaArray) {
     const std::string pem = jni.utf8(Java_com_example_jni_sig_newPkey(jni.env(), nullptr));
     free_key(Java_com_example_jni_sig_importPkey(jni.env(), nullptr, jni.utf8_string(pem)));
     EXPECT_FALSE(jni.any_array_contains(pem.substr(0, 40)));
-    EXPECT_EQ(0, Java_com_example_jni_private_key_check(jni.env(), nullptr, jni.utf8_string(rfc_sk1()),
-                                                        jni.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi")));
+    EXPECT_EQ(0, Java_com_example_jni_private_key_check(
+                     jni.env(), nullptr, jni.utf8_string(rfc_sk1()),
+                     jni.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi")));
     EXPECT_FALSE(jni.any_array_contains(rfc_sk1()));
     // Texts that are no secret are left as they are: the message of sigmessage.
     Java_com_example_jni_sig_sigmessage(jni.env(), nullptr, key, jni.utf8_string("plain message"));
@@ -153,52 +162,69 @@ std::vector<NativeCase> native_cases() {
          [](FakeJni& j, jlong) {
              // Base64 of a PEM key made on the spot.
              FakeJni maker;
-             const std::string pem = maker.utf8(Java_com_example_jni_sig_newPkey(maker.env(), nullptr));
-             return key_result(Java_com_example_jni_sig_importPkey(j.env(), nullptr, j.utf8_string(pem)));
+             const std::string pem =
+                 maker.utf8(Java_com_example_jni_sig_newPkey(maker.env(), nullptr));
+             return key_result(
+                 Java_com_example_jni_sig_importPkey(j.env(), nullptr, j.utf8_string(pem)));
          }},
-        {"newPkey", [](FakeJni& j, jlong) { return string_result(Java_com_example_jni_sig_newPkey(j.env(), nullptr)); }},
+        {"newPkey",
+         [](FakeJni& j, jlong) {
+             return string_result(Java_com_example_jni_sig_newPkey(j.env(), nullptr));
+         }},
         {"sigmessage",
          [](FakeJni& j, jlong k) {
-             return string_result(Java_com_example_jni_sig_sigmessage(j.env(), nullptr, k, j.utf8_string("m")));
+             return string_result(
+                 Java_com_example_jni_sig_sigmessage(j.env(), nullptr, k, j.utf8_string("m")));
          }},
         {"vefmessage",
          [](FakeJni& j, jlong k) {
-             jboolean ok = Java_com_example_jni_sig_vefmessage(j.env(), nullptr, k, j.utf8_string(""),
-                                                               j.utf8_string(kRfcSig1));
+             jboolean ok = Java_com_example_jni_sig_vefmessage(
+                 j.env(), nullptr, k, j.utf8_string(""), j.utf8_string(kRfcSig1));
              return Outcome{ok == JNI_FALSE, nullptr};
          }},
         {"sigTx",
          [](FakeJni& j, jlong k) {
-             return string_result(Java_com_example_jni_sig_sigTx(j.env(), nullptr, k, j.utf8_string(kTx)));
+             return string_result(
+                 Java_com_example_jni_sig_sigTx(j.env(), nullptr, k, j.utf8_string(kTx)));
          }},
-        {"GetAddr", [](FakeJni& j, jlong k) { return string_result(Java_com_example_jni_sig_GetAddr(j.env(), nullptr, k)); }},
+        {"GetAddr",
+         [](FakeJni& j, jlong k) {
+             return string_result(Java_com_example_jni_sig_GetAddr(j.env(), nullptr, k));
+         }},
         {"GetPubStr",
-         [](FakeJni& j, jlong k) { return string_result(Java_com_example_jni_sig_GetPubStr(j.env(), nullptr, k)); }},
+         [](FakeJni& j, jlong k) {
+             return string_result(Java_com_example_jni_sig_GetPubStr(j.env(), nullptr, k));
+         }},
         {"ExportPriHexStr",
          [](FakeJni& j, jlong k) {
              return string_result(Java_com_example_jni_sig_ExportPriHexStr(j.env(), nullptr, k));
          }},
         {"ImportPriHexStr",
          [](FakeJni& j, jlong) {
-             return key_result(Java_com_example_jni_sig_ImportPriHexStr(j.env(), nullptr, j.utf8_string(rfc_sk1())));
+             return key_result(Java_com_example_jni_sig_ImportPriHexStr(j.env(), nullptr,
+                                                                        j.utf8_string(rfc_sk1())));
          }},
         {"ExportMnemoic",
          [seed](FakeJni& j, jlong) {
-             return string_result(Java_com_example_jni_sig_ExportMnemoic(j.env(), nullptr, j.bytes(seed)));
+             return string_result(
+                 Java_com_example_jni_sig_ExportMnemoic(j.env(), nullptr, j.bytes(seed)));
          }},
         {"ImportMnemoic",
          [](FakeJni& j, jlong) {
              const char* phrase =
                  "legal winner thank year wave sausage worth useful legal winner thank yellow";
-             return array_result(Java_com_example_jni_sig_ImportMnemoic(j.env(), nullptr, j.utf8_string(phrase)));
+             return array_result(
+                 Java_com_example_jni_sig_ImportMnemoic(j.env(), nullptr, j.utf8_string(phrase)));
          }},
         {"Base64Encode",
          [](FakeJni& j, jlong) {
-             return string_result(Java_com_example_jni_sig_Base64Encode(j.env(), nullptr, j.utf8_string("x")));
+             return string_result(
+                 Java_com_example_jni_sig_Base64Encode(j.env(), nullptr, j.utf8_string("x")));
          }},
         {"Base64Decode",
          [](FakeJni& j, jlong) {
-             return string_result(Java_com_example_jni_sig_Base64Decode(j.env(), nullptr, j.utf8_string("eA==")));
+             return string_result(
+                 Java_com_example_jni_sig_Base64Decode(j.env(), nullptr, j.utf8_string("eA==")));
          }},
         {"GetContractPubStr",
          [](FakeJni& j, jlong k) {
@@ -206,25 +232,33 @@ std::vector<NativeCase> native_cases() {
          }},
         {"sigMessage",
          [](FakeJni& j, jlong k) {
-             return string_result(Java_com_example_jni_sig_sigMessage(j.env(), nullptr, k, j.utf8_string("m")));
+             return string_result(
+                 Java_com_example_jni_sig_sigMessage(j.env(), nullptr, k, j.utf8_string("m")));
          }},
         {"importSeed",
          [seed](FakeJni& j, jlong) {
-             return key_result(Java_com_example_jni_sig_importSeed(j.env(), nullptr, j.bytes(seed)));
+             return key_result(
+                 Java_com_example_jni_sig_importSeed(j.env(), nullptr, j.bytes(seed)));
          }},
-        {"newSeed", [](FakeJni& j, jlong) { return array_result(Java_com_example_jni_sig_newSeed(j.env(), nullptr)); }},
+        {"newSeed",
+         [](FakeJni& j, jlong) {
+             return array_result(Java_com_example_jni_sig_newSeed(j.env(), nullptr));
+         }},
         {"hexStringToByteArray",
          [](FakeJni& j, jlong) {
-             return array_result(Java_com_example_jni_sig_hexStringToByteArray(j.env(), nullptr, j.utf8_string("00ff")));
+             return array_result(Java_com_example_jni_sig_hexStringToByteArray(
+                 j.env(), nullptr, j.utf8_string("00ff")));
          }},
         {"byteArrayToHexString",
          [](FakeJni& j, jlong) {
-             return string_result(Java_com_example_jni_sig_byteArrayToHexString(j.env(), nullptr, j.bytes("ab")));
+             return string_result(
+                 Java_com_example_jni_sig_byteArrayToHexString(j.env(), nullptr, j.bytes("ab")));
          }},
         {"check",
          [](FakeJni& j, jlong) {
-             jint r = Java_com_example_jni_private_key_check(j.env(), nullptr, j.utf8_string(rfc_sk1()),
-                                                              j.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi"));
+             jint r = Java_com_example_jni_private_key_check(
+                 j.env(), nullptr, j.utf8_string(rfc_sk1()),
+                 j.utf8_string("1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi"));
              return Outcome{r != 0, nullptr};
          }},
     };
@@ -267,7 +301,8 @@ TEST(JniNativesConcurrency, SharedAndSeparateHandles) {
     std::string expected_tx;
     {
         FakeJni jni;
-        expected_tx = jni.utf8(Java_com_example_jni_sig_sigTx(jni.env(), nullptr, shared, jni.utf8_string(kTx)));
+        expected_tx = jni.utf8(
+            Java_com_example_jni_sig_sigTx(jni.env(), nullptr, shared, jni.utf8_string(kTx)));
     }
     std::vector<std::thread> threads;
     std::vector<int> failures(8, 0);
@@ -276,21 +311,25 @@ TEST(JniNativesConcurrency, SharedAndSeparateHandles) {
             FakeJni jni;
             JNIEnv* env = jni.env();
             for (int round = 0; round < 20; ++round) {
-                jstring s = Java_com_example_jni_sig_sigmessage(env, nullptr, shared, jni.utf8_string(""));
+                jstring s =
+                    Java_com_example_jni_sig_sigmessage(env, nullptr, shared, jni.utf8_string(""));
                 failures[t] += jni.utf8(s) != kRfcSig1;
-                failures[t] += !Java_com_example_jni_sig_vefmessage(env, nullptr, shared, nullptr, s);
-                failures[t] += jni.utf8(Java_com_example_jni_sig_sigTx(env, nullptr, shared, jni.utf8_string(kTx))) !=
-                               expected_tx;
+                failures[t] +=
+                    !Java_com_example_jni_sig_vefmessage(env, nullptr, shared, nullptr, s);
+                failures[t] += jni.utf8(Java_com_example_jni_sig_sigTx(
+                                   env, nullptr, shared, jni.utf8_string(kTx))) != expected_tx;
                 failures[t] += jni.utf8(Java_com_example_jni_sig_GetAddr(env, nullptr, shared)) !=
                                "1FpYCPpkvQuezTD47JbY6LVg3kvQJuQnFi";
 
                 jbyteArray seed = Java_com_example_jni_sig_newSeed(env, nullptr);
                 jlong own = Java_com_example_jni_sig_importSeed(env, nullptr, seed);
                 jstring phrase = Java_com_example_jni_sig_ExportMnemoic(env, nullptr, seed);
-                failures[t] += jni.array(Java_com_example_jni_sig_ImportMnemoic(env, nullptr, phrase)) !=
-                               jni.array(seed);
-                jstring own_sig = Java_com_example_jni_sig_sigMessage(env, nullptr, own, jni.utf8_string("x"));
-                failures[t] += !Java_com_example_jni_sig_vefmessage(env, nullptr, own, jni.utf8_string("x"), own_sig);
+                failures[t] += jni.array(Java_com_example_jni_sig_ImportMnemoic(
+                                   env, nullptr, phrase)) != jni.array(seed);
+                jstring own_sig =
+                    Java_com_example_jni_sig_sigMessage(env, nullptr, own, jni.utf8_string("x"));
+                failures[t] += !Java_com_example_jni_sig_vefmessage(env, nullptr, own,
+                                                                    jni.utf8_string("x"), own_sig);
                 Java_com_example_jni_sig_freePrikey(env, nullptr, own);
             }
             failures[t] += static_cast<int>(jni.violations().size());

@@ -1,11 +1,11 @@
 // Account addresses: the EIP-55 "0x" form and the Base58Check form, both over the DER public key.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "codec/base58.h"
 #include "codec/keccak256.h"

@@ -2,13 +2,13 @@
 
 #include "codec/base58.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "codec/util2.h"
 #include "test_util.h"

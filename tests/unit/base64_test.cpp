@@ -1,14 +1,14 @@
 #include "codec/base64.h"
 
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "sig/sig.h"
 #include "test_util.h"

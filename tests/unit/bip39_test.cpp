@@ -1,15 +1,15 @@
 #include "codec/bip39.h"
 
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "test_util.h"
 

@@ -31,7 +31,9 @@ using testutil::Bytes;
 
 ossl::Ptr<EVP_PKEY> rsa_key() { return ossl::Ptr<EVP_PKEY>(EVP_RSA_gen(2048)); }
 
-ossl::Ptr<EVP_PKEY> ed25519_key() { return ossl::Ptr<EVP_PKEY>(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")); }
+ossl::Ptr<EVP_PKEY> ed25519_key() {
+    return ossl::Ptr<EVP_PKEY>(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+}
 
 std::string der_of(EVP_PKEY* key) {
     unsigned char* der = nullptr;
@@ -59,7 +61,9 @@ bool is_key_text(const std::string& s) {
     return true;
 }
 
-const unsigned char* u8(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* u8(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 std::string ref_sha256_hex(const std::string& msg) {
     unsigned char md[32];
@@ -77,7 +81,8 @@ std::string ref_sign(EVP_PKEY* key, const unsigned char* msg, size_t n) {
     size_t len = 0;
     EXPECT_EQ(EVP_DigestSign(ctx.get(), nullptr, &len, msg, n), 1);
     std::string sig(len, '\0');
-    EXPECT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(&sig[0]), &len, msg, n), 1);
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(&sig[0]), &len, msg, n),
+              1);
     sig.resize(len);
     return sig;
 }
@@ -99,7 +104,9 @@ std::string ref_rsa_encrypt(EVP_PKEY* pub, const std::string& in) {
     size_t len = 0;
     EXPECT_EQ(EVP_PKEY_encrypt(ctx.get(), nullptr, &len, u8(in), in.size()), 1);
     std::string out(len, '\0');
-    EXPECT_EQ(EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(&out[0]), &len, u8(in), in.size()), 1);
+    EXPECT_EQ(EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(&out[0]), &len, u8(in),
+                               in.size()),
+              1);
     out.resize(len);
     return out;
 }
@@ -107,12 +114,14 @@ std::string ref_rsa_encrypt(EVP_PKEY* pub, const std::string& in) {
 bool ref_rsa_decrypt(EVP_PKEY* key, const std::string& in, std::string& out) {
     ossl::Ptr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(key, nullptr));
     size_t len = 0;
-    if (EVP_PKEY_decrypt_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+    if (EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
         EVP_PKEY_decrypt(ctx.get(), nullptr, &len, u8(in), in.size()) != 1) {
         return false;
     }
     out.assign(len, '\0');
-    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(&out[0]), &len, u8(in), in.size()) != 1) {
+    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(&out[0]), &len, u8(in),
+                         in.size()) != 1) {
         return false;
     }
     out.resize(len);
@@ -120,9 +129,11 @@ bool ref_rsa_decrypt(EVP_PKEY* key, const std::string& in, std::string& out) {
 }
 
 // AES-128-CBC with PKCS#7 padding; |key| and |iv| are 16 bytes each.
-bool ref_aes(bool encrypt, const std::string& key, const std::string& iv, const std::string& in, std::string& out) {
+bool ref_aes(bool encrypt, const std::string& key, const std::string& iv, const std::string& in,
+             std::string& out) {
     ossl::Ptr<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, u8(key), u8(iv), encrypt ? 1 : 0) != 1) {
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, u8(key), u8(iv),
+                          encrypt ? 1 : 0) != 1) {
         return false;
     }
     out.assign(in.size() + 16, '\0');
@@ -231,9 +242,9 @@ TEST(EnvelopeSeal, PublicKeyIs294ByteRsaDer) {
 TEST(EnvelopeSeal, SealingFailsWithMinus3AfterSignatureAndCipher) {
     const ossl::Ptr<EVP_PKEY> ed = ed25519_key();
     const std::string recipients[] = {
-        "",                                 // empty
+        "",                                      // empty
         std::string("\x30\x03\x02\x01\x00", 5),  // DER, but no SubjectPublicKeyInfo
-        der_of(ed.get()),                   // readable, but no RSA key to encrypt to
+        der_of(ed.get()),                        // readable, but no RSA key to encrypt to
     };
     for (const std::string& r : recipients) {
         SCOPED_TRACE(r.size());
@@ -265,7 +276,8 @@ TEST(EnvelopeOpen, FailureCodes) {
         {"not the recipient", &alice(), s.encKey, s.sig, s.cipher, alice_pub, -1},
         {"empty key string", &bob(), "", s.sig, s.cipher, alice_pub, -1},
         // (a shorter key string is read as a smaller number, so only a longer one fails for sure)
-        {"key string longer than the modulus", &bob(), s.encKey + '\x00', s.sig, s.cipher, alice_pub, -1},
+        {"key string longer than the modulus", &bob(), s.encKey + '\x00', s.sig, s.cipher,
+         alice_pub, -1},
         {"empty ciphertext", &bob(), s.encKey, s.sig, "", alice_pub, -2},
         {"truncated ciphertext", &bob(), s.encKey, s.sig, s.cipher.substr(0, 15), alice_pub, -2},
         {"empty sender key", &bob(), s.encKey, s.sig, s.cipher, "", -3},
@@ -292,11 +304,11 @@ TEST(EnvelopeOpen, DamagedKeyTextGivesMinus2) {
     ossl::Ptr<EVP_PKEY> owned(bob_key);
     const std::string hex32(32, 'a');
     const std::string key_texts[] = {
-        std::string(161, 'a'),                       // no "_"
-        hex32 + "_" + hex32 + "_" + hex32,           // three pieces
-        "abcd_" + hex32,                             // key piece of 2 bytes
-        hex32 + "_abcd",                             // IV piece of 2 bytes
-        "zz" + hex32.substr(2) + "_" + hex32,        // not hex
+        std::string(161, 'a'),                 // no "_"
+        hex32 + "_" + hex32 + "_" + hex32,     // three pieces
+        "abcd_" + hex32,                       // key piece of 2 bytes
+        hex32 + "_abcd",                       // IV piece of 2 bytes
+        "zz" + hex32.substr(2) + "_" + hex32,  // not hex
         "_",
     };
     for (const std::string& text : key_texts) {
@@ -341,7 +353,8 @@ TEST(EnvelopeInterop, WeOpenWhatOpenSslSeals) {
     const ossl::Ptr<EVP_PKEY> sender = rsa_key();
     ASSERT_TRUE(sender);
     const std::string msg = "sealed by hand";
-    const std::string key_bytes = testutil::from_hex("000102030405060708090a0b0c0d0e0f") + std::string(48, '\x5a');
+    const std::string key_bytes =
+        testutil::from_hex("000102030405060708090a0b0c0d0e0f") + std::string(48, '\x5a');
     const std::string iv = testutil::from_hex("f0e0d0c0b0a090807060504030201000");
     const std::string key_text = testutil::to_hex(key_bytes) + "_" + testutil::to_hex(iv);
     ASSERT_EQ(key_text.size(), 161u);
@@ -391,7 +404,9 @@ TEST(EnvelopeFailures, ObjectWithoutKeyPairCannotSignOrDecrypt) {
     // An envelope meant for someone it cannot decrypt for.
     const Sealed for_bob = seal(alice(), "msg", bob().getPubstr());
     std::string plain;
-    EXPECT_EQ(keyless->OpenEnvelope(for_bob.encKey, for_bob.sig, for_bob.cipher, alice().getPubstr(), plain), -1);
+    EXPECT_EQ(keyless->OpenEnvelope(for_bob.encKey, for_bob.sig, for_bob.cipher,
+                                    alice().getPubstr(), plain),
+              -1);
 }
 
 // ---- The AES layer and its key text ----
@@ -424,7 +439,8 @@ TEST(EnvelopeCipher, DecryptKeyTextVariants) {
     const std::string iv_hex = "000102030405060708090a0b0c0d0e0f";
     const std::string msg = "fixed message, more than one block long";
     std::string cipher;
-    ASSERT_TRUE(ref_aes(true, testutil::from_hex(key_hex.substr(0, 32)), testutil::from_hex(iv_hex), msg, cipher));
+    ASSERT_TRUE(ref_aes(true, testutil::from_hex(key_hex.substr(0, 32)), testutil::from_hex(iv_hex),
+                        msg, cipher));
     const std::string text = key_hex + "_" + iv_hex;
 
     struct Case {
@@ -436,12 +452,12 @@ TEST(EnvelopeCipher, DecryptKeyTextVariants) {
         {key_hex + "__" + iv_hex, true},
         {"_" + text, true},
         {text + "_", true},
-        {key_hex.substr(0, 32) + "_" + iv_hex, true},  // only the first 16 key bytes are used
-        {"0x" + key_hex + "_" + iv_hex, true},         // the hex reader skips the prefix
-        {key_hex + iv_hex, false},                     // no "_"
-        {text + "_" + iv_hex, false},                  // three pieces
-        {key_hex.substr(0, 30) + "_" + iv_hex, false}, // 15 key bytes
-        {key_hex + "_" + iv_hex.substr(0, 30), false}, // 15 IV bytes
+        {key_hex.substr(0, 32) + "_" + iv_hex, true},   // only the first 16 key bytes are used
+        {"0x" + key_hex + "_" + iv_hex, true},          // the hex reader skips the prefix
+        {key_hex + iv_hex, false},                      // no "_"
+        {text + "_" + iv_hex, false},                   // three pieces
+        {key_hex.substr(0, 30) + "_" + iv_hex, false},  // 15 key bytes
+        {key_hex + "_" + iv_hex.substr(0, 30), false},  // 15 IV bytes
         {"_", false},
         {"", false},
     };
@@ -452,7 +468,8 @@ TEST(EnvelopeCipher, DecryptKeyTextVariants) {
         EXPECT_EQ(plain, c.ok ? msg : "untouched");
     }
 
-    // A cipher failure (wrong key, broken padding) leaves the ciphertext's length of partial output.
+    // A cipher failure (wrong key, broken padding) leaves the ciphertext's length of partial
+    // output.
     std::string wrong = text;
     wrong[0] = '3';
     std::string plain;
@@ -532,7 +549,8 @@ TEST(EnvelopeSign, HexTextSignaturesMatchTheNulMeasuredForm) {
     // Inside the library only the 64 hex characters of a hash are signed. They hold no zero byte,
     // so signing every byte gives exactly the signature that measuring up to the first NUL gave.
     const ossl::Ptr<EVP_PKEY> key = rsa_key();
-    const std::string texts[] = {ref_sha256_hex(""), ref_sha256_hex("abc"), ref_sha256_hex(std::string(1, '\0'))};
+    const std::string texts[] = {ref_sha256_hex(""), ref_sha256_hex("abc"),
+                                 ref_sha256_hex(std::string(1, '\0'))};
     // Published SHA-256("abc") (FIPS 180-2, appendix B.1) pins the hex form of the helper above.
     ASSERT_EQ(texts[1], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     for (const std::string& hex : texts) {
@@ -540,7 +558,8 @@ TEST(EnvelopeSign, HexTextSignaturesMatchTheNulMeasuredForm) {
         std::string sig;
         ASSERT_TRUE(SignMessage(hex, key.get(), sig));
         const char* c = hex.c_str();
-        EXPECT_EQ(Bytes(sig), Bytes(ref_sign(key.get(), reinterpret_cast<const unsigned char*>(c), std::strlen(c))));
+        EXPECT_EQ(Bytes(sig), Bytes(ref_sign(key.get(), reinterpret_cast<const unsigned char*>(c),
+                                             std::strlen(c))));
         EXPECT_TRUE(VerifyMessage(hex, key.get(), sig));
     }
 }
@@ -854,7 +873,8 @@ TEST(EnvelopeSplit, Cases) {
 TEST(EnvelopeTestFunction, WritesTheSealingFailureLine) {
     testutil::CaptureStdout capture;
     TestFunction2();
-    EXPECT_EQ(testutil::strip_log_paths(capture.text()), testutil::error_line("EncapsulatEnvelope fail !"));
+    EXPECT_EQ(testutil::strip_log_paths(capture.text()),
+              testutil::error_line("EncapsulatEnvelope fail !"));
 }
 
 // ---- One object shared by several threads ----
@@ -867,10 +887,12 @@ TEST(EnvelopeConcurrency, SharedObjectsSealAndOpen) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 3; ++i) {
-                const std::string msg = "thread " + std::to_string(t) + " message " + std::to_string(i);
+                const std::string msg =
+                    "thread " + std::to_string(t) + " message " + std::to_string(i);
                 std::string cipher, encKey, sig, plain;
                 if (alice().EncapsulatEnvelope(msg, bob_pub, cipher, encKey, sig) != 0 ||
-                    bob().OpenEnvelope(encKey, sig, cipher, alice_pub, plain) != 0 || plain != msg) {
+                    bob().OpenEnvelope(encKey, sig, cipher, alice_pub, plain) != 0 ||
+                    plain != msg) {
                     ++failures[t];
                 }
             }

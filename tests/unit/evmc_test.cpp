@@ -1,8 +1,5 @@
 #include "codec/evmc.h"
 
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
 #include "codec/util2.h"
 #include "test_util.h"
 #include "unit/ed25519_vectors.h"
@@ -21,7 +21,9 @@ using testutil::Bytes;
 
 namespace {
 
-std::string as_string(const std::basic_string<unsigned char>& b) { return std::string(b.begin(), b.end()); }
+std::string as_string(const std::basic_string<unsigned char>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 std::string as_string(const evm_utils::evmc_address& a) {
     return std::string(reinterpret_cast<const char*>(a.bytes), sizeof(a.bytes));
@@ -76,10 +78,10 @@ TEST(EvmFromHex, DecodesWithPrefixAndWhiteSpaceAnywhere) {
         {"0x0a 0B", "0a0b"},
         {"0x0a\t0B", "0a0b"},
         {"0a0B", "0a0b"},
-        {"0x0 a0\tB", "0a0b"},       // white space between the two digits of a byte
-        {"0\n\ra\v\f0B", "0a0b"},    // every C white-space character
-        {" 0a 0b ", "0a0b"},         // leading and trailing white space
-        {"0x", ""},                  // a bare prefix
+        {"0x0 a0\tB", "0a0b"},     // white space between the two digits of a byte
+        {"0\n\ra\v\f0B", "0a0b"},  // every C white-space character
+        {" 0a 0b ", "0a0b"},       // leading and trailing white space
+        {"0x", ""},                // a bare prefix
         {"", ""},
         {"   ", ""},
         {"00ffAbCd", "00ffabcd"},
@@ -96,19 +98,22 @@ TEST(EvmFromHex, ThrowsCodeOneForNonDigitAndTwoForOddCount) {
         std::string text;
         int code;
     } cases[] = {
-        {"0X0a", 1},                      // capital X is no prefix
+        {"0X0a", 1},  // capital X is no prefix
         {"zz", 1},
         {"abc", 2},
         {"0xabc", 2},
         {"a", 2},
         {"0x0", 2},
-        {" 0x0a", 1},                     // the prefix is only recognised at the very start
-        {"0x0x0a", 1},                    // and only once
+        {" 0x0a", 1},   // the prefix is only recognised at the very start
+        {"0x0x0a", 1},  // and only once
         {"x0a", 1},
-        {"0a\xc3", 1},                    // bytes above 0x7F are not digits
-        {std::string("0a\0" "0b", 5), 1}, // nor is NUL
+        {"0a\xc3", 1},  // bytes above 0x7F are not digits
+        {std::string("0a\0"
+                     "0b",
+                     5),
+         1},  // nor is NUL
         {"ab-cd", 1},
-        {"g", 1},                         // a non-digit wins over the odd count
+        {"g", 1},  // a non-digit wins over the odd count
         {"0a0b", 0},
     };
     for (const auto& c : cases) {
@@ -193,8 +198,9 @@ TEST(EvmFromHexChar, IsUnchecked) {
         char c;
         int value;
     } cases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
-        {'g', 'g' - '0'}, {'G', 'G' - '0'}, {' ', ' ' - '0'}, {'\0', -'0'}, {'x', 'x' - '0'},
+        {'0', 0},         {'9', 9},     {'a', 10},        {'f', 15},
+        {'A', 10},        {'F', 15},    {'g', 'g' - '0'}, {'G', 'G' - '0'},
+        {' ', ' ' - '0'}, {'\0', -'0'}, {'x', 'x' - '0'},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(evm_utils::from_hex(c.c), c.value) << c.c;
@@ -245,7 +251,8 @@ TEST(EvmAddress, ShortTextIsReadOnlyAsFarAsItGoes) {
         SCOPED_TRACE(c.text);
         const std::string want = testutil::from_hex(c.want_hex);
         NulTerminated text(c.text);
-        EXPECT_EQ(Bytes(as_string(evm_utils::from_hex<evm_utils::address>(text.get()))), Bytes(want));
+        EXPECT_EQ(Bytes(as_string(evm_utils::from_hex<evm_utils::address>(text.get()))),
+                  Bytes(want));
         std::string exact(c.text);
         exact.shrink_to_fit();
         EXPECT_EQ(Bytes(as_string(evm_utils::stringToEvmAddr(exact))), Bytes(want));

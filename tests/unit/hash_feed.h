@@ -4,15 +4,15 @@
 // interface, feed a message in pieces, and compute the same digest with OpenSSL's EVP interface as
 // an independent implementation.
 
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "codec/ripemd160.h"
 #include "codec/sha2.h"

@@ -1,9 +1,9 @@
 #include "codec/hexcode.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "test_util.h"
 #include "unit/ed25519_vectors.h"

@@ -1,11 +1,11 @@
 // The small hex converters kept beside the key and transaction code (not the hexcode codec).
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "sig/sig.h"
 #include "sig/sigTx.h"

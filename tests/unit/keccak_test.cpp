@@ -1,12 +1,12 @@
 // Keccak-256 through Crypto++: Keccak padding (domain byte 0x01), uppercase hex text.
 
+#include <string>
+
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/keccak.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-
-#include <string>
 
 #include "codec/keccak256.h"
 #include "test_util.h"

@@ -1,13 +1,13 @@
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
 
 #include "ed25519_vectors.h"
 #include "sig/sig.h"

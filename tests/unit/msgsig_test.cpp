@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "ed25519_vectors.h"
 #include "sig/sig.h"

@@ -3,15 +3,6 @@
 // format (protobuf.dev, "Encoding"): tag = number << 3 | wire type, base-128 varints, int32
 // negatives sign-extended to ten bytes.
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/stubs/logging.h>
-#include <google/protobuf/unknown_field_set.h>
-#include <google/protobuf/util/json_util.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -20,6 +11,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
 
 #include "proto/sign.pb.h"
 #include "proto/transaction.pb.h"
@@ -40,9 +40,15 @@ using testutil::from_hex;
 namespace {
 
 const char* const kNodeMessages[] = {
-    "SignNodeMsg",      "TxMsgInfo",        "TxMsgReq",
-    "Vrf",              "TxMsgAck",         "BuildBlockBroadcastMsg",
-    "BuildBlockBroadcastMsgAck", "ContractTxMsgReq", "ContractPackagerMsg",
+    "SignNodeMsg",
+    "TxMsgInfo",
+    "TxMsgReq",
+    "Vrf",
+    "TxMsgAck",
+    "BuildBlockBroadcastMsg",
+    "BuildBlockBroadcastMsgAck",
+    "ContractTxMsgReq",
+    "ContractPackagerMsg",
 };
 
 // new_message returns an empty generated message of the class registered under |name|.
@@ -91,7 +97,8 @@ TEST(NodeMsgSchema, AllThreeFilesAndFifteenMessagesAreRegistered) {
         std::vector<const char*> messages;
     } files[] = {
         {"sign.proto", {"CSign"}},
-        {"transaction.proto", {"CTxPrevOutput", "CTxInput", "CTxOutput", "CTxUtxo", "CTransaction"}},
+        {"transaction.proto",
+         {"CTxPrevOutput", "CTxInput", "CTxOutput", "CTxUtxo", "CTransaction"}},
         {"zq_protomsg.proto",
          std::vector<const char*>(std::begin(kNodeMessages), std::end(kNodeMessages))},
     };
@@ -510,7 +517,9 @@ TEST(NodeMsgWire, UnknownRecordsAreKeptAndWrittenBackAfterTheKnownFields) {
 
     // Unknown records inside a sub-message stay with the sub-message.
     Vrf vrf;
-    ASSERT_TRUE(vrf.ParseFromString(from_hex("1202" "3001")));
+    ASSERT_TRUE(
+        vrf.ParseFromString(from_hex("1202"
+                                     "3001")));
     EXPECT_TRUE(vrf.has_vrfsign());
     EXPECT_EQ(Bytes(vrf.SerializeAsString()), Bytes(from_hex("12023001")));
 }
@@ -555,7 +564,8 @@ TEST(NodeMsgWire, EveryStringFieldIsCheckedUnderItsName) {
 
     // Exactly these fields are strings; every other scalar field of the file is bytes or a number.
     std::set<std::string> found;
-    const FileDescriptor* fd = DescriptorPool::generated_pool()->FindFileByName("zq_protomsg.proto");
+    const FileDescriptor* fd =
+        DescriptorPool::generated_pool()->FindFileByName("zq_protomsg.proto");
     ASSERT_NE(fd, nullptr);
     for (int i = 0; i < fd->message_type_count(); ++i) {
         const Descriptor* d = fd->message_type(i);
@@ -575,7 +585,8 @@ TEST(NodeMsgWire, EveryStringFieldIsCheckedUnderItsName) {
         ASSERT_NE(m, nullptr);
         const FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(field);
         ASSERT_NE(f, nullptr);
-        const std::string record = std::string(1, static_cast<char>(f->number() << 3 | 2)) + "\x01\xff";
+        const std::string record =
+            std::string(1, static_cast<char>(f->number() << 3 | 2)) + "\x01\xff";
 
         // Parsing fails and the runtime names the field.
         {
@@ -607,10 +618,19 @@ TEST(NodeMsgWire, LaterRecordsReplaceScalarsAppendListsAndMergeSubMessages) {
         const char* want_data;
         bool want_vrfsign;
     } cases[] = {
-        {"22030a0161" "2200", "a", false},
-        {"22030a0161" "22030a0162", "b", false},
-        {"22080a0161" "12030a0101" "22030a0162", "b", true},
-        {"2200" "22030a0162", "b", false},
+        {"22030a0161"
+         "2200",
+         "a", false},
+        {"22030a0161"
+         "22030a0162",
+         "b", false},
+        {"22080a0161"
+         "12030a0101"
+         "22030a0162",
+         "b", true},
+        {"2200"
+         "22030a0162",
+         "b", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wire_hex);
@@ -625,12 +645,19 @@ TEST(NodeMsgWire, LaterRecordsReplaceScalarsAppendListsAndMergeSubMessages) {
     }
 
     TxMsgAck ack;
-    ASSERT_TRUE(ack.ParseFromString(from_hex("1001" "0a0131" "1002" "0a0132")));
+    ASSERT_TRUE(
+        ack.ParseFromString(from_hex("1001"
+                                     "0a0131"
+                                     "1002"
+                                     "0a0132")));
     EXPECT_EQ(ack.code(), 2);
     EXPECT_EQ(ack.version(), "2");
 
     BuildBlockBroadcastMsg list;
-    ASSERT_TRUE(list.ParseFromString(from_hex("3a0161" "3a00" "3a0162")));
+    ASSERT_TRUE(
+        list.ParseFromString(from_hex("3a0161"
+                                      "3a00"
+                                      "3a0162")));
     ASSERT_EQ(list.castaddrs_size(), 3);
     EXPECT_EQ(list.castaddrs(0), "a");
     EXPECT_EQ(list.castaddrs(1), "");
@@ -644,13 +671,13 @@ TEST(NodeMsgWire, LaterRecordsReplaceScalarsAppendListsAndMergeSubMessages) {
 
 TEST(NodeMsgWire, MalformedInputFailsToParse) {
     const char* cases[] = {
-        "10",            // tag without its varint
-        "10ff",          // varint cut short
-        "0a0561",        // length past the end
-        "2a050a0161",    // sub-message length past the end
-        "0b",            // start-group record that never ends
+        "10",                        // tag without its varint
+        "10ff",                      // varint cut short
+        "0a0561",                    // length past the end
+        "2a050a0161",                // sub-message length past the end
+        "0b",                        // start-group record that never ends
         "10ffffffffffffffffffff01",  // varint of eleven bytes
-        "0a",            // length missing
+        "0a",                        // length missing
     };
     for (const char* hex : cases) {
         SCOPED_TRACE(hex);
@@ -767,7 +794,8 @@ TEST(NodeMsgConcurrency, FirstReflectionUseFromManyThreadsBuildsTheDescriptorsOn
     }
     for (size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(descriptors[i], ContractPackagerMsg::descriptor());
-        EXPECT_EQ(out[i], "{\"txMsgReq\":[{\"txMsgInfo\":{\"height\":\"5\"}}],"
-                          "\"vrfInfo\":{\"Vrfsign\":{\"sign\":\"AQID\"}}}");
+        EXPECT_EQ(out[i],
+                  "{\"txMsgReq\":[{\"txMsgInfo\":{\"height\":\"5\"}}],"
+                  "\"vrfInfo\":{\"Vrfsign\":{\"sign\":\"AQID\"}}}");
     }
 }

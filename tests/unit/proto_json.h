@@ -3,11 +3,11 @@
 // The proto3 JSON text of a message with protobuf's default options, in both directions, as the
 // message tests compare it.
 
+#include <string>
+
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace prototest {
 

@@ -1,14 +1,14 @@
 // The signature and transaction messages: schema registration, the binary encoding and the proto3
 // JSON text that signatures and callers depend on, byte for byte.
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <gtest/gtest.h>
 
 #include "proto/sign.pb.h"
 #include "proto/transaction.pb.h"

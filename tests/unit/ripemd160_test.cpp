@@ -2,11 +2,11 @@
 
 #include "codec/ripemd160.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "test_util.h"
 #include "unit/hash_feed.h"

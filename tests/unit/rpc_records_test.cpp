@@ -1,7 +1,7 @@
 // JSON-RPC records: the golden cases in tests/data/rpc/<record>.json, round trips of every record,
 // the writer's UTF-8 failure, deeply nested input and concurrent use.
 
-#include <pthread.h>
+#include "envelop/rpc_records.h"
 
 #include <array>
 #include <cctype>
@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 
 #include "envelop/new_tx.h"
 #include "envelop/rpc_engine.h"
-#include "envelop/rpc_records.h"
 #include "test_util.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include "codec/sha2.h"
 
-#include <gtest/gtest.h>
-#include <openssl/sha.h>
-
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include "codec/base58.h"
 #include "codec/sha2_internal.h"

@@ -4,10 +4,10 @@
 // comments promise: key handles with free_pkey, malloc'ed buffers with free. The new[] arrays
 // (getPubStr_base64, generate_EVP_PKEY_by_seed) need nothing of their own: std::unique_ptr<char[]>.
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <memory>
+
+#include <openssl/evp.h>
 
 #include "codec/ownership.h"
 #include "sig/sig.h"

@@ -47,9 +47,7 @@ TEST(SutilFormat, CharPointerArgumentsStopAtNul) {
     EXPECT_EQ(Sutil::Format("%s/%s", mutable_text, const_text), "ab/ab");
 }
 
-TEST(SutilFormat, FormatEndsAtItsFirstNul) {
-    EXPECT_EQ(Sutil::Format("ab\0%s", "x"), "ab");
-}
+TEST(SutilFormat, FormatEndsAtItsFirstNul) { EXPECT_EQ(Sutil::Format("ab\0%s", "x"), "ab"); }
 
 TEST(SutilFormat, BuildFormatTargetDirectly) {
     EXPECT_EQ(Sutil::BuildFormatTarget("%s=%s", {"k", "v"}), "k=v");
@@ -64,9 +62,10 @@ TEST(SutilLog, ErrorAndDebugFrames) {
     ERRORLOG("pkey is nullptr!");
     const int debug_line = __LINE__ + 1;
     DEBUGLOG("addr %s", std::string("1abc"));
-    const std::string want = std::string("\x1b[31mError:[") + __FILE__ + ":" + std::to_string(error_line) +
-                             "]:pkey is nullptr!\x1b[0m\n" + "\x1b[33mdebug:[" + __FILE__ + ":" +
-                             std::to_string(debug_line) + "]:addr 1abc\x1b[0m\n";
+    const std::string want = std::string("\x1b[31mError:[") + __FILE__ + ":" +
+                             std::to_string(error_line) + "]:pkey is nullptr!\x1b[0m\n" +
+                             "\x1b[33mdebug:[" + __FILE__ + ":" + std::to_string(debug_line) +
+                             "]:addr 1abc\x1b[0m\n";
     EXPECT_EQ(cap.text(), want);
 }
 

@@ -14,9 +14,9 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "codec/ownership.h"
 #include "envelop/new_tx.h"
 #include "proto/transaction.pb.h"
-#include "codec/ownership.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
 #include "unit/tx_verify.h"
@@ -41,11 +41,13 @@ std::string der_public_key(EVP_PKEY* key) {
 
 // An unsigned transaction with |inputs| inputs, owner k for input k, and one output.
 std::string unsigned_tx(int inputs) {
-    json tx = {{"version", 1}, {"time", "1700000000"}, {"identity", "id"}, {"type", "tx"}, {"txType", 2}};
+    json tx = {
+        {"version", 1}, {"time", "1700000000"}, {"identity", "id"}, {"type", "tx"}, {"txType", 2}};
     json utxo = {{"owner", json::array()}, {"vin", json::array()}};
     for (int i = 0; i < inputs; ++i) {
         utxo["owner"].push_back("owner" + std::to_string(i));
-        utxo["vin"].push_back({{"prevOut", {{{"hash", "h" + std::to_string(i)}, {"n", i}}}}, {"sequence", i + 1}});
+        utxo["vin"].push_back(
+            {{"prevOut", {{{"hash", "h" + std::to_string(i)}, {"n", i}}}}, {"sequence", i + 1}});
     }
     utxo["vout"] = {{{"value", "100"}, {"addr", "to"}}};
     tx["utxo"] = utxo;
@@ -57,13 +59,14 @@ std::string reply(const json& result) {
 }
 
 json six_fields(const std::string& tx_json) {
-    return {{"txJson", tx_json}, {"height", "10"}, {"vrfJson", "{\"vrf\":1}"}, {"txType", "0"},
-            {"time", "1700000001"}, {"gas", "7"}};
+    return {{"txJson", tx_json}, {"height", "10"},       {"vrfJson", "{\"vrf\":1}"},
+            {"txType", "0"},     {"time", "1700000001"}, {"gas", "7"}};
 }
 
 // check_signed verifies the multiSign entries from |first_new| on and, when |inputs| is set, every
 // input signature over the input without its vinSign (an input that came unsigned).
-void check_signed(const CTransaction& tx, const std::string& pub, int first_new, bool inputs = true) {
+void check_signed(const CTransaction& tx, const std::string& pub, int first_new,
+                  bool inputs = true) {
     for (int i = 0; inputs && i < tx.utxo().vin_size(); ++i) {
         const CTxInput& in = tx.utxo().vin(i);
         ASSERT_TRUE(in.has_vinsign()) << i;
@@ -143,8 +146,9 @@ TEST(ToSig, ResultGivenAsStringIsWrittenBackAsObject) {
 TEST(ToSig, ReplyWithoutResult) {
     auto key = rfc8032_test1_key();
     CaptureStdout cap;
-    EXPECT_EQ(toSig(R"({"id":"1","method":"m","jsonrpc":"2.0","code":"5"})", key.get()),
-              R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"","gas":"","height":"","message":"","time":"","txJson":"{\"utxo\":{}}","txType":"","vrfJson":""}})");
+    EXPECT_EQ(
+        toSig(R"({"id":"1","method":"m","jsonrpc":"2.0","code":"5"})", key.get()),
+        R"({"id":"1","jsonrpc":"2.0","method":"m","result":{"code":"","gas":"","height":"","message":"","time":"","txJson":"{\"utxo\":{}}","txType":"","vrfJson":""}})");
     EXPECT_EQ(cap.text(), "");
 }
 
@@ -172,7 +176,8 @@ TEST(ToSig, RefusedReplyKeepsWhatWasRead) {
         EXPECT_EQ(got["result"]["txJson"], "{\"utxo\":{}}");
         EXPECT_EQ(got["result"]["gas"], "");
         EXPECT_EQ(strip_log_paths(cap.text()),
-                  testutil::error_line("error:[json.exception.type_error.302] type must be string, but is object"));
+                  testutil::error_line(
+                      "error:[json.exception.type_error.302] type must be string, but is object"));
     }
     {
         CaptureStdout cap;
@@ -182,9 +187,10 @@ TEST(ToSig, RefusedReplyKeepsWhatWasRead) {
         EXPECT_EQ(got["result"]["height"], "10");
         EXPECT_EQ(got["result"]["gas"], "");
         check_signed(parse_tx(got["result"]["txJson"].get<std::string>()), pub, 0);
-        EXPECT_NE(strip_log_paths(cap.text()).find(
-                      "error:[json.exception.type_error.302] type must be string, but is number"),
-                  std::string::npos);
+        EXPECT_NE(
+            strip_log_paths(cap.text())
+                .find("error:[json.exception.type_error.302] type must be string, but is number"),
+            std::string::npos);
     }
 }
 
@@ -199,7 +205,8 @@ TEST(ToSig, SigningTwice) {
     const CTransaction tx1 = parse_tx(json::parse(once)["result"]["txJson"].get<std::string>());
     const CTransaction tx2 = parse_tx(json::parse(twice)["result"]["txJson"].get<std::string>());
     ASSERT_EQ(tx2.utxo().multisign_size(), 2);
-    EXPECT_EQ(tx2.utxo().multisign(0).SerializeAsString(), tx1.utxo().multisign(0).SerializeAsString());
+    EXPECT_EQ(tx2.utxo().multisign(0).SerializeAsString(),
+              tx1.utxo().multisign(0).SerializeAsString());
     // The second input signature covers the input as it came, old vinSign included.
     EXPECT_TRUE(evp_verify(pub, sha256_hex(tx1.utxo().vin(0).SerializeAsString()),
                            tx2.utxo().vin(0).vinsign().sign()));

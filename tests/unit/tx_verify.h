@@ -4,14 +4,14 @@
 // interface directly, never the library under test: the RFC 8032 test key, the SHA-256 hex text
 // that the library signs, and the verification of the signatures it writes.
 
+#include <string>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <string>
-
-#include "proto/transaction.pb.h"
 #include "codec/ownership.h"
+#include "proto/transaction.pb.h"
 #include "test_util.h"
 #include "unit/ed25519_vectors.h"
 #include "unit/proto_json.h"

@@ -5,12 +5,6 @@
 //              (for an unsigned input: its encoding without vinSign);
 //   multiSign: the hex SHA-256 of the utxo block's encoding with multiSign emptied.
 
-#include <gtest/gtest.h>
-#include <openssl/ec.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -27,11 +21,16 @@
 #include <google/protobuf/repeated_ptr_field.h>
 #include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
+#include <openssl/ec.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
-#include "proto/transaction.pb.h"
 #include "codec/Sutil.h"
 #include "codec/base58.h"
 #include "codec/ownership.h"
+#include "proto/transaction.pb.h"
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"

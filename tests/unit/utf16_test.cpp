@@ -10,8 +10,8 @@
 
 namespace {
 
-using utf16::from_utf8;
 using testutil::from_hex;
+using utf16::from_utf8;
 // Well-formed test input is built by an encoder independent of the decoder.
 using utf8ref::encode_utf8;
 using utf8ref::modified_utf8;

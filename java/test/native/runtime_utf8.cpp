@@ -2,10 +2,10 @@
 // bytes of a Java byte array. The tests compare what the natives hand out with what the runtime
 // itself makes of the same bytes; the library never gives its output texts to NewStringUTF.
 
-#include <jni.h>
-
 #include <cstddef>
 #include <vector>
+
+#include <jni.h>
 
 extern "C" JNIEXPORT jstring JNICALL
 Java_com_example_jni_RuntimeUtf8_newStringUtf(JNIEnv* env, jclass, jbyteArray bytes) {
