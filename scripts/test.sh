@@ -44,6 +44,8 @@ run() {
   cpu_so_far
 }
 
+echo "== format"
+bash "$here/scripts/check-format.sh"
 echo "== release build"
 run build/release -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== installed tree"
