@@ -1,5 +1,7 @@
-// JSON-RPC records: the golden cases in tests/data/rpc/<record>.json, round trips of every record,
-// the writer's UTF-8 failure, deeply nested input and concurrent use.
+// JSON-RPC records: the engine's rules as one table of cases run over every record, each record's
+// own golden cases in tests/data/rpc/<record>.json, round trips of every record, the unsigned
+// number rule, the writer's UTF-8 failure, deeply nested input and concurrent use. The records
+// come from the one list in rpc_records.h.
 
 #include "envelop/rpc_records.h"
 
@@ -241,8 +243,12 @@ TEST(RpcRecords, GoldenFiles) {
 // which fixes the text the record then writes.
 //
 // The members hold one of three values: those of a new record, the "old" ones an earlier read of
-// kOldText set, and the "new" ones the case's input gives (a header of "1", "m", "2.0"). The
-// status texts of JSON failures are nlohmann json 3.7.0's exception texts (unchanged in 3.11.2).
+// old_text() set, and the "new" ones the case's input gives (a header of "1", "m", "2.0"). Where a
+// case leaves keys absent, what it must give follows the key rule as the interface description
+// states its consequences: an absent key is passed over unless the object holds both
+// "isFindUtxo" and "txInfo", so a field read after both is always required (first_after_markers),
+// and an absent recipients list is only logged. The status texts of JSON failures are nlohmann
+// json 3.7.0's exception texts (unchanged in 3.11.2).
 
 const char* const kErrEmpty =
     "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing "
