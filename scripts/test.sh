@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three ways:
+# Installs what is missing, checks the format of every C/C++ source (scripts/check-format.sh),
+# then builds and runs every test three ways:
 #   build/release  - optimised build: unit tests, Java tests, fuzz corpus replay, export, load-order
 #                    and shipping checks; then installed into a temporary prefix and used from
 #                    there (check-installed.sh: headers, native example, Java example)
