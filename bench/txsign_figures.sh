@@ -32,8 +32,8 @@ if [[ $what == instr || $what == all ]]; then
         for n in 1 10 100 1000; do
             s=$(instructions sign "$n" "$distinct")
             f=$(instructions floor "$n" "$distinct")
-            printf '%-8s %-6s %15s %15s %7.3f\n' "$distinct" "$n" "$s" "$f" \
-                "$(echo "$s / $f" | bc -l)"
+            awk -v d="$distinct" -v n="$n" -v s="$s" -v f="$f" \
+                'BEGIN { printf "%-8s %-6s %15s %15s %7.3f\n", d, n, s, f, s / f }'
         done
     done
 fi

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev
   libcrypto++-dev
   libgtest-dev libgmock-dev googletest
-  libbenchmark-dev
+  libbenchmark-dev valgrind
   openjdk-17-jdk-headless junit5
   clang-14 libclang-rt-14-dev clang-format-14
 )
