@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <openssl/crypto.h>
-
+#include "codec/ownership.h"
 #include "codec/sha2.h"
 
 namespace {
@@ -392,7 +391,9 @@ extern "C" int mnemonic_from_data(const uint8_t* data, int len, char* out, size_
     std::memset(out, 0, out_len);
 
     uint8_t bits[kBitBufferSize] = {0};
+    sdk::WipeOnExit wipe_bits(bits);
     uint8_t digest[32];
+    sdk::WipeOnExit wipe_digest(digest);
     sha256_Raw(data, static_cast<size_t>(len), digest);
     bits[len] = digest[0];
     std::memcpy(bits, data, static_cast<size_t>(len));
@@ -412,8 +413,6 @@ extern "C" int mnemonic_from_data(const uint8_t* data, int len, char* out, size_
         used += word_len;
         out[used++] = (i + 1 < words) ? ' ' : '\0';
     }
-    OPENSSL_cleanse(bits, sizeof(bits));
-    OPENSSL_cleanse(digest, sizeof(digest));
     return result;
 }
 
@@ -435,6 +434,7 @@ extern "C" int mnemonic_check(const char* mnemonic, uint8_t* entropy, int* entro
     // At most |words| words are read below (one per space, plus the last), so at most 24 x 11 = 264
     // bits land in the 33-byte buffer.
     uint8_t bits[kBitBufferSize] = {0};
+    sdk::WipeOnExit wipe_bits(bits);
     int bit_count = 0;
     int result = 0;
     const char* p = mnemonic;
@@ -466,11 +466,10 @@ extern "C" int mnemonic_check(const char* mnemonic, uint8_t* entropy, int* entro
         *entropy_len = len;
 
         uint8_t digest[32];
+        sdk::WipeOnExit wipe_digest(digest);
         sha256_Raw(bits, static_cast<size_t>(len), digest);
         const uint8_t mask = checksum_mask(words);
         result = ((digest[0] & mask) == (bits[len] & mask)) ? 1 : 0;
-        OPENSSL_cleanse(digest, sizeof(digest));
     }
-    OPENSSL_cleanse(bits, sizeof(bits));
     return result;
 }

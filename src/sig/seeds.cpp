@@ -42,16 +42,16 @@ extern "C" bool ExportSeed(unsigned char** seed, int* len) {
     if (seed == nullptr || len == nullptr) {
         return false;
     }
-    auto* buf = static_cast<unsigned char*>(std::malloc(PrimeSeedNum));
-    if (buf == nullptr) {
+    sdk::Malloced<unsigned char> buf(static_cast<unsigned char*>(std::malloc(PrimeSeedNum)));
+    if (!buf) {
         return false;
     }
-    if (generate_random_seed(buf) == nullptr) {
-        OPENSSL_cleanse(buf, PrimeSeedNum);
-        std::free(buf);
+    if (generate_random_seed(buf.get()) == nullptr) {
+        // Whatever the generator left in the buffer is wiped before it is freed.
+        sdk::WipeOnExit wipe(buf.get(), PrimeSeedNum);
         return false;
     }
-    *seed = buf;
+    *seed = buf.release();
     *len = PrimeSeedNum;
     return true;
 }
