@@ -1,8 +1,8 @@
 // Fuzzes the envelope's readers of outside bytes: OpenEnvelope (key string, signature, ciphertext,
 // sender key), Decrypt (key text and ciphertext), GetPubKeyByBytes (DER), and SplitString.
 // The first input byte picks the path; the rest is cut into length-prefixed pieces.
-// Asserted: nothing crashes, return codes stay in their documented sets, a sealed message opens to
-// itself, and Decrypt never yields more bytes than the ciphertext holds.
+// Asserted: nothing crashes, return codes stay in the sets Envelop.h lists, a sealed message opens
+// to itself, and Decrypt never yields more bytes than the ciphertext holds.
 
 #include <cstdint>
 #include <cstdlib>

@@ -68,7 +68,8 @@ std::string Format(const char (&format)[N], const Args&... args) {
 
 }  // namespace Sutil
 
-// The message is built only after the frame has been written, as the line format requires.
+// The frame goes out before the message is built, so whatever building the message writes comes
+// after the frame of its own line.
 #define SDK_LOG_LINE_(colour, level, ...)                                    \
     do {                                                                     \
         std::cout << colour << level << __FILE__ << ":" << __LINE__ << "]:"; \

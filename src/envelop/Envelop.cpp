@@ -258,7 +258,8 @@ ossl::Ptr<EVP_PKEY> rsa_public_key_from_spki(const std::string& der) {
 
 }  // namespace
 
-// The interface fixes the object as one EVP_PKEY pointer; the owning pointer must not change that.
+// Callers compiled against Envelop.h lay the object out as one EVP_PKEY pointer; the owning
+// pointer must not change that.
 static_assert(sizeof(envelop) == sizeof(EVP_PKEY*) && alignof(envelop) == alignof(EVP_PKEY*),
               "class envelop must stay a single key pointer");
 

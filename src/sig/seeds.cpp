@@ -63,8 +63,8 @@ extern "C" unsigned char* ImportSeed(const unsigned char* src, int n) {
     return reinterpret_cast<unsigned char*>(sdk::copy_to_malloc(src, static_cast<size_t>(n)));
 }
 
-// The low-level SHA256_* calls are deprecated in OpenSSL 3 but still provided; they are the
-// documented way this digest is computed.
+// The low-level SHA256_* calls are deprecated in OpenSSL 3 but still provided. sha256_hash is
+// exported as OpenSSL's SHA256_Init/Update/Final over the caller's bytes, so it keeps those calls.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 extern "C" void sha256_hash(const void* data, size_t len, unsigned char* out) {

@@ -38,13 +38,13 @@ using testutil::error_line;
 using testutil::strip_log_paths;
 
 // ---------------------------------------------------------------------------------------------
-// Golden cases. Each file tests/data/rpc/<record>.json holds {"record", "source", "body", "fields",
-// "cases"}: where its texts come from, the record's body key and fields (see the descriptions
-// below), and the cases that are the record's own: its written form and its quirks. A case reads
-// "prior" (if any) and then "input" into one new record, and fixes the status text, the error lines
-// written by that second read (frame paths stripped) and what the record then writes. The one
-// record without a reader has write cases instead: "members" sets its members, "output" is what it
-// writes. The rules all records share are the table of RulesTableOverEveryRecord.
+// Golden cases. Each file tests/data/rpc/<record>.json holds {"record", "body", "fields", "cases"}
+// and perhaps a "note" (tests/data/rpc/README.md): the record's body key and fields (see the
+// descriptions below), and the cases that are the record's own: its written form and its quirks. A
+// case reads "prior" (if any) and then "input" into one new record, and fixes the status text, the
+// error lines written by that second read (frame paths stripped) and what the record then writes.
+// The one record without a reader has write cases instead: "members" sets its members, "output" is
+// what it writes. The rules all records share are the table of RulesTableOverEveryRecord.
 
 struct CaseResult {
     std::string status;
@@ -107,8 +107,8 @@ const std::map<std::string, CaseRunner>& runners() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Record descriptions. Each data file gives its record's body key and its fields in reading order,
-// each with its kind, as the record's entry in the node interface description lists them:
+// Record descriptions. Each data file gives its record's body key and its fields (the members of
+// the record's struct in new_tx.h past the header) in reading order, each with its kind:
 //   "text" a JSON string, "flag" a boolean, "number" an unsigned 64-bit number, "texts" an array
 //   of strings, "recipients" the address-to-value list of tx_req, "number map" the written-only
 //   output list of get_stakeutxo_ack.
@@ -195,11 +195,10 @@ TEST(RpcRecords, GoldenFiles) {
         ASSERT_EQ(file.at("record").get<std::string>(), record) << rel;
         // Keys the walker does not know point at a typo in the data file.
         for (const auto& kv : file.items()) {
-            static const std::set<std::string> kKnown = {"record", "source", "body", "fields",
+            static const std::set<std::string> kKnown = {"record", "note", "body", "fields",
                                                          "cases"};
             ASSERT_TRUE(kKnown.count(kv.key())) << rel << ": unknown key " << kv.key();
         }
-        ASSERT_FALSE(file.at("source").get<std::string>().empty()) << rel << " names no source";
         describe(file);  // a kind the tests do not know throws
         auto it = runners().find(record);
         ASSERT_NE(it, runners().end()) << rel << " is for a record missing from rpc_records.h";
@@ -244,11 +243,10 @@ TEST(RpcRecords, GoldenFiles) {
 //
 // The members hold one of three values: those of a new record, the "old" ones an earlier read of
 // old_text() set, and the "new" ones the case's input gives (a header of "1", "m", "2.0"). Where a
-// case leaves keys absent, what it must give follows the key rule as the interface description
-// states its consequences: an absent key is passed over unless the object holds both
-// "isFindUtxo" and "txInfo", so a field read after both is always required (first_after_markers),
-// and an absent recipients list is only logged. The status texts of JSON failures are nlohmann
-// json 3.7.0's exception texts (unchanged in 3.11.2).
+// case leaves keys absent, what it must give follows the key rule: an absent key is passed over
+// unless the object holds both "isFindUtxo" and "txInfo", so a field read after both is always
+// required (first_after_markers), and an absent recipients list is only logged. The status texts of
+// JSON failures are nlohmann json 3.7.0's exception texts (unchanged in 3.11.2).
 
 const char* const kErrEmpty =
     "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing "
@@ -921,6 +919,7 @@ TEST(RpcEngine, RulesTableOverEveryRecord) {
         }
     }
     EXPECT_EQ(failing_records(failed), "");
+    EXPECT_EQ(runners().size(), static_cast<std::size_t>(rpc::kRecordCount));
     RecordProperty("cases", cases);
 }
 
