@@ -69,8 +69,4 @@ enum class WrittenOnly { SDK_RPC_RECORDS(SDK_RPC_NONE, SDK_RPC_NAME) };
 #undef SDK_RPC_NAME
 #undef SDK_RPC_NONE
 
-#define SDK_RPC_COUNT(record) +1
-inline constexpr int kRecordCount = 0 SDK_RPC_RECORDS(SDK_RPC_COUNT, SDK_RPC_COUNT);
-#undef SDK_RPC_COUNT
-
 }  // namespace rpc

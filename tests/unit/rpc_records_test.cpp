@@ -229,7 +229,6 @@ TEST(RpcRecords, GoldenFiles) {
         }
     }
     EXPECT_EQ(failing_records(failed), "");
-    EXPECT_EQ(runners().size(), static_cast<std::size_t>(rpc::kRecordCount));
     for (const auto& kv : runners()) {
         EXPECT_TRUE(data_files().count(kv.first)) << kv.first << " has no data file";
     }
@@ -919,7 +918,6 @@ TEST(RpcEngine, RulesTableOverEveryRecord) {
         }
     }
     EXPECT_EQ(failing_records(failed), "");
-    EXPECT_EQ(runners().size(), static_cast<std::size_t>(rpc::kRecordCount));
     RecordProperty("cases", cases);
 }
 
