@@ -10,9 +10,10 @@
 # or that such a header includes (codec/ownership.h, from envelop/Envelop.h), less the internal
 # ones: every *_internal.h and *_impl.h, the JSON-RPC engine (rpc_engine.h), the OpenSSL sequences
 # shared with the companion (evp_helpers.h) and the JNI glue's UTF-16 conversion (utf16.h); then the
-# generated protobuf headers of every schema, the JNI header of com.example.jni.sig and the
-# companion's header. scripts/check-installed.sh compiles all of them together from an installed
-# tree, so a public header that includes an internal one fails the test command.
+# generated protobuf headers of every schema, the JNI header of com.example.jni.sig, the JNI
+# library's hex helpers (jni/hex_text.h) and the companion's header. scripts/check-installed.sh
+# compiles all of them together from an installed tree, so a public header that includes an
+# internal one fails the test command.
 include(GNUInstallDirs)
 
 install(TARGETS kel_sdk_jni kel_sdk_companion
@@ -41,6 +42,7 @@ endforeach()
 install(FILES ${_sdk_proto_headers} DESTINATION ${SDK_INSTALL_INCLUDEDIR}/proto)
 
 install(FILES ${PROJECT_SOURCE_DIR}/src/jni/com_example_jni_sig.h
+              ${PROJECT_SOURCE_DIR}/src/jni/hex_text.h
         DESTINATION ${SDK_INSTALL_INCLUDEDIR}/jni)
 install(FILES ${PROJECT_SOURCE_DIR}/companion/kel_sdk.h DESTINATION ${SDK_INSTALL_INCLUDEDIR})
 

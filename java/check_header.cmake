@@ -1,6 +1,6 @@
 # The committed JNI header must hold, unchanged, what javac -h writes for com.example.jni.sig (it
-# adds only the declarations javac cannot write: the native of com.example.jni.private.key and the
-# hex helpers).
+# adds only what javac cannot write for it: the native of com.example.jni.private.key, in javac's
+# form).
 file(READ "${GENERATED}" generated)
 file(READ "${COMMITTED}" committed)
 string(FIND "${committed}" "${generated}" at)

@@ -199,27 +199,3 @@ JNIEXPORT jint JNICALL Java_com_example_jni_private_key_check
 }
 #endif
 #endif
-
-/* Hex helpers of the natives hexStringToByteArray and byteArrayToHexString (plain C names). */
-#ifdef __cplusplus
-#include <cstddef>
-#include <string>
-
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
-#endif
-
-// hexStringToChar decodes |hex| two characters at a time (each pair read as a hexadecimal number
-// by a string stream; a pair it cannot read gives 0, a pair with one leading digit gives that
-// digit's value, an odd last character is ignored) into a new[] array of hex.size() / 2 bytes
-// followed by a NUL. The caller releases it with delete[].
-extern "C" char* hexStringToChar(const std::string& hex);
-
-// charToHexString returns two lowercase hex digits for each of the |count| bytes at |bytes|.
-extern "C" std::string charToHexString(const unsigned char* bytes, std::size_t count);
-
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#endif
