@@ -187,6 +187,36 @@ TEST(Base64Decode, ExhaustedBudgetEndsTheText) {
     EXPECT_EQ(b64.Decode("Z==", 2), "");
 }
 
+// Decode reads at most |length| characters, also where the text goes on in memory: a character
+// past the length is neither decoded nor looked at. Each case is decoded twice: from the whole
+// text with a shorter length (a character read past the length changes the result), and from
+// only its first |length| characters in a heap block of exactly that size (AddressSanitizer
+// reports a read past them).
+TEST(Base64Decode, ReadsAtMostLengthCharacters) {
+    struct Case {
+        std::string text;
+        int length;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"TWFu", 3, "Ma"},       // "u" would complete the group: "Man"
+        {"TWFu", 4, "Man"},      // the whole text
+        {"TWFuTWFu", 5, "Man"},  // one symbol of the next group is dropped
+        {"TWFuT==", 6, ""},      // a lone '=' after one symbol fails; the '=' after it is not seen
+        {"TWFuT=TWFu", 6, ""},   // the same with symbols after it
+        {"TQ==", 3, "M"},        // an '=' after two symbols is padding, the next one is not read
+        {"Zm9vYg==", 7, "foob"},
+        {"Zm9v\nYmFy", 5, "foo"},  // skipped characters count against the length
+    };
+    Base64 b64;
+    for (const Case& c : cases) {
+        const auto whole = exact_copy(c.text);
+        EXPECT_EQ(b64.Decode(whole.get(), c.length), c.want) << c.text << " / " << c.length;
+        const auto prefix = exact_copy(c.text.substr(0, static_cast<std::size_t>(c.length)));
+        EXPECT_EQ(b64.Decode(prefix.get(), c.length), c.want) << c.text << " / " << c.length;
+    }
+}
+
 TEST(Base64FreeFunctions, ToAndFromBase64) {
     const std::string data("a\0b\xff", 4);
     char* text = toBase64(data.data(), static_cast<int>(data.size()));
