@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "jni/com_example_jni_sig.h"
 #include "jni/fake_jni.h"
@@ -110,6 +112,59 @@ TEST(JniNatives, NullArraysAndStrings) {
     Java_com_example_jni_sig_freePrikey(env, nullptr, 0);
     EXPECT_TRUE(jni.violations().empty());
     EXPECT_EQ(0u, jni.outstanding_elements());
+}
+
+// ---- key handles ----
+
+// OpenSSL calls an ex_data free callback when the last reference to a key goes, for every key;
+// this one counts the keys that carry kFreedMarker.
+int g_marker_holder = 0;
+void* const kFreedMarker = &g_marker_holder;
+int g_marked_keys_freed = 0;
+
+void count_marked_key(void*, void* data, CRYPTO_EX_DATA*, int, long, void*) {
+    if (data == kFreedMarker) {
+        ++g_marked_keys_freed;
+    }
+}
+
+// freePrikey must release the key itself: a handle it only forgets would leak the key and its
+// secret for the life of the process, which no result of the natives shows.
+TEST(JniNatives, FreePrikeyReleasesTheKey) {
+    static const int index = CRYPTO_get_ex_new_index(CRYPTO_EX_INDEX_EVP_PKEY, 0, nullptr, nullptr,
+                                                     nullptr, count_marked_key);
+    ASSERT_GE(index, 0);
+    struct Case {
+        const char* how;
+        std::function<jlong(FakeJni&)> make;
+    };
+    const Case cases[] = {
+        {"ImportPriHexStr",
+         [](FakeJni& j) {
+             return Java_com_example_jni_sig_ImportPriHexStr(j.env(), nullptr,
+                                                             j.utf8_string(rfc_sk1()));
+         }},
+        {"importPkey",
+         [](FakeJni& j) {
+             const std::string pem = j.utf8(Java_com_example_jni_sig_newPkey(j.env(), nullptr));
+             return Java_com_example_jni_sig_importPkey(j.env(), nullptr, j.utf8_string(pem));
+         }},
+        {"importSeed",
+         [](FakeJni& j) {
+             return Java_com_example_jni_sig_importSeed(j.env(), nullptr,
+                                                        j.bytes(std::string(16, '\x5a')));
+         }},
+    };
+    for (const Case& c : cases) {
+        FakeJni jni;
+        const jlong key = c.make(jni);
+        ASSERT_NE(key, 0) << c.how;
+        ASSERT_EQ(1, EVP_PKEY_set_ex_data(reinterpret_cast<EVP_PKEY*>(key), index, kFreedMarker));
+        const int before = g_marked_keys_freed;
+        Java_com_example_jni_sig_freePrikey(jni.env(), nullptr, key);
+        EXPECT_EQ(before + 1, g_marked_keys_freed) << c.how;
+        EXPECT_TRUE(jni.violations().empty()) << c.how;
+    }
 }
 
 TEST(JniNatives, KeyTextsAreWipedFromTheTemporaryJavaArray) {
