@@ -175,9 +175,9 @@ class TransactionNativesTest {
     }
 
     @Test
-    void moreOwnersThanInputsDoesNotStopTheJvm() {
+    void moreOwnersThanInputsSignTheInputAndEveryOwner() throws Exception {
+        // The owners past the last input have no input to sign, but each gets its multiSign entry.
         String unsigned = tx(List.of("1A", "1B", "1C"), List.of(input("ee55", 0, 0)), "");
-        String signed = sig.sigTx(key, unsigned);
-        TxCodec.parseJson(signed); // some transaction comes back; the JVM lives on
+        assertSignedBy(unsigned, sig.sigTx(key, unsigned), 1, 3);
     }
 }
