@@ -1,3 +1,26 @@
+# No path of the build machine in what we build. The source folder is cut from every file name the
+# compiler records, in __FILE__ (so a log line reads "debug:[src/sig/tx_sign.cpp:212]:...") as in
+# the debug information; so is the build folder from the protobuf code generated into it
+# ("src/proto/sign.pb.cc"), and the build folder itself, the compilation folder of the debug
+# information, reads ".". Each folder is mapped as given and with its symbolic links resolved (the
+# compiler's working folder is the resolved one). The build folder may lie inside the source folder:
+# gcc applies the last map that matches and clang the longest, so its maps come after.
+file(REAL_PATH "${PROJECT_SOURCE_DIR}" _sdk_source_real)
+file(REAL_PATH "${CMAKE_BINARY_DIR}" _sdk_binary_real)
+set(_sdk_source_dirs "${PROJECT_SOURCE_DIR}" "${_sdk_source_real}")
+set(_sdk_binary_dirs "${CMAKE_BINARY_DIR}" "${_sdk_binary_real}")
+list(REMOVE_DUPLICATES _sdk_source_dirs)
+list(REMOVE_DUPLICATES _sdk_binary_dirs)
+foreach(dir IN LISTS _sdk_source_dirs)
+  add_compile_options(-ffile-prefix-map=${dir}/=)
+endforeach()
+foreach(dir IN LISTS _sdk_binary_dirs)
+  add_compile_options(-fdebug-prefix-map=${dir}=.)
+endforeach()
+foreach(dir IN LISTS _sdk_binary_dirs)
+  add_compile_options(-ffile-prefix-map=${dir}/=)
+endforeach()
+
 # sdk_shipped_library(target [RUNPATH_ORIGIN]): link flags of a library we ship.
 #
 # Immediate binding (-z now) with full RELRO (-z relro): every symbol is resolved at load time and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and uses it from there, as a caller would:
 #   check-installed.sh <build dir>
-#  - the installed libraries pass the shipping checks (immediate binding, RELRO, RUNPATH $ORIGIN);
+#  - the installed libraries pass the shipping checks (immediate binding, RELRO, RUNPATH $ORIGIN,
+#    no path of the source or build folder);
 #  - all public headers compile together from <prefix>/include/kel_sdk alone;
 #  - the native example builds against the installed headers and library and runs;
 #  - the Java example runs from the installed jar and library folder (run-example.sh).
@@ -14,7 +15,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 bash "$here/tests/check_shipping.sh" "$prefix/lib/libkel_sdk_jni_v0.1.0.so" \
-  "$prefix/lib/libkel_sdk_v0.1.0.so"
+  "$prefix/lib/libkel_sdk_v0.1.0.so" "$here" "$build"
 
 java=$(sdk_java "$build")
 java_home=$(dirname "$(dirname "$(readlink -f "$java")")")

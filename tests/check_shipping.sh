@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Checks the dynamic section and segments of the libraries we ship:
-#   check_shipping.sh <JNI library> <companion library>
+# Checks the dynamic section and segments of the libraries we ship, and that they hold no path of
+# the machine they were built on:
+#   check_shipping.sh <JNI library> <companion library> [<source folder> <build folder>]
 # Both: immediate binding (FLAGS BIND_NOW and FLAGS_1 NOW) and a GNU_RELRO segment. RUNPATH of the
 # JNI library exactly $ORIGIN, of the companion none; no RPATH/RUNPATH entry is absolute or empty
 # (an empty entry makes the loader search the current directory). Crypto++ is linked statically into
-# the JNI library and none of its symbols is in the dynamic symbol table.
+# the JNI library and none of its symbols is in the dynamic symbol table. With the two folders given,
+# no string of either file (log line frames, assertion texts, debug information with its
+# compilation folder and line tables) names the source or the build folder. (Sanitizer trees are
+# checked without them: the sanitizers record each instrumented file under the compiler's own path
+# for their reports, and such libraries are never shipped.)
 set -euo pipefail
 jni=$1
 companion=$2
+if [ $# -ne 2 ] && [ $# -ne 4 ]; then
+  echo "usage: check_shipping.sh <JNI library> <companion library> [<source folder> <build folder>]" >&2
+  exit 2
+fi
+source_dir=${3:-}
+build_dir=${4:-}
 failures=0
 
 fail() {
@@ -49,8 +60,27 @@ check_lib() {
   done < <(sed 's/^[A-Z]*=//' <<<"$paths")
 }
 
+# check_no_tree_paths <file>: no string of the file holds the source or the build folder, as given
+# or with its symbolic links resolved.
+check_no_tree_paths() {
+  local lib=$1 name dir found
+  name=$(basename "$lib")
+  while IFS= read -r dir; do
+    [ -n "$dir" ] || continue
+    found=$(strings -a "$lib" | grep -F -e "$dir" || true)
+    if [ -n "$found" ]; then
+      fail "$name: $(grep -c . <<<"$found") strings hold the path '$dir', e.g. $(head -n 1 <<<"$found")"
+    fi
+  done < <(printf '%s\n' "$source_dir" "$build_dir" "$(realpath "$source_dir")" \
+             "$(realpath "$build_dir")" | sort -u)
+}
+
 check_lib "$jni" '$ORIGIN'
 check_lib "$companion" ''
+if [ $# -eq 4 ]; then
+  check_no_tree_paths "$jni"
+  check_no_tree_paths "$companion"
+fi
 
 jni_name=$(basename "$jni")
 if readelf -dW "$jni" | grep -q 'NEEDED.*libcrypto++'; then
