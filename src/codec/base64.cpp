@@ -154,9 +154,7 @@ std::string Base64::Decode(const char* text, int length) {
             if (group.n % 4 == 1) {
                 // A lone '=' after a single symbol of a group: malformed; hand back nothing of it,
                 // and wipe the partial output, which may be key material.
-                if (!out.empty()) {
-                    OPENSSL_cleanse(&out[0], out.size());
-                }
+                sdk::wipe(&out[0], out.size());
                 return std::string();
             }
             continue;

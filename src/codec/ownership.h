@@ -8,12 +8,21 @@
 //                        caller).
 //   ossl::Memory<T>      bytes from OpenSSL's allocator (i2d_* output), released with OPENSSL_free.
 //                        Not wiped: use it for public data only.
+//   sdk::wipe            zeroes bytes that held a secret; every wipe in the library goes through
+//                        it, the types below included.
 //   sdk::SecureString    variable-length text or bytes that hold a secret (raw keys, seeds, PEM and
 //                        hex key text); every buffer it ever used is wiped before it is released.
 //   sdk::WipeOnExit      wipes a fixed buffer, or the content a std::string holds at the end of the
 //                        scope, on every return path.
 //   sdk::copy_to_malloc  the malloc'ed copies that plain-name functions hand out (the caller
-//   frees). sdk::Malloced<T>     owns such a buffer where the library itself takes one back (free).
+//                        frees).
+//   sdk::Malloced<T>     owns such a buffer where the library itself takes one back (free).
+//
+// Secrets on the stack: a stack buffer that held a secret (a raw key, a seed, entropy, a digest of
+// one, or a hash context, schedule or working state fed with one) is wiped with sdk::wipe, or
+// guarded by a WipeOnExit declared right after it, before it goes out of scope on any path. A
+// plain memset or a loop of stores to a buffer that is about to die is a dead store the optimiser
+// may drop, so it does not count as a wipe.
 
 #include <climits>
 #include <cstdlib>
@@ -62,6 +71,14 @@ using Memory = std::unique_ptr<T, MemoryFree>;
 
 namespace sdk {
 
+// wipe overwrites the |len| bytes at |p| with zeros in a way the optimiser keeps even when the
+// memory is never read again (OPENSSL_cleanse). A null |p| or a |len| of 0 does nothing.
+inline void wipe(void* p, std::size_t len) {
+    if (p != nullptr && len != 0) {
+        OPENSSL_cleanse(p, len);
+    }
+}
+
 // Allocator that wipes memory before giving it back, so that no copy a string leaves behind when
 // it grows or is destroyed keeps a secret on the heap.
 template <typename T>
@@ -72,7 +89,7 @@ struct CleansingAllocator {
     CleansingAllocator(const CleansingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
     void deallocate(T* p, std::size_t n) noexcept {
-        OPENSSL_cleanse(p, n * sizeof(T));
+        wipe(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
     template <typename U>
@@ -98,15 +115,11 @@ class SecureString
     SecureString& operator=(const SecureString&) = default;
     SecureString& operator=(SecureString&&) = default;
     explicit SecureString(const std::string& s) : Base(s.data(), s.size()) {}
-    ~SecureString() {
-        if (!empty()) {
-            OPENSSL_cleanse(&(*this)[0], size());
-        }
-    }
+    ~SecureString() { wipe(&(*this)[0], size()); }
     std::string str() const { return std::string(data(), size()); }
 };
 
-// WipeOnExit cleanses |len| bytes at |p| when the scope ends. Given a std::string, it cleanses
+// WipeOnExit wipes |len| bytes at |p| when the scope ends. Given a std::string, it wipes
 // whatever the string holds at that moment, so it also covers a buffer swapped in later. Declare it
 // after the object that owns the memory, so that it runs first.
 class WipeOnExit {
@@ -117,11 +130,9 @@ class WipeOnExit {
     explicit WipeOnExit(std::string& s) : m_s(&s) {}
     ~WipeOnExit() {
         if (m_s != nullptr) {
-            if (!m_s->empty()) {
-                OPENSSL_cleanse(&(*m_s)[0], m_s->size());
-            }
-        } else if (m_p != nullptr) {
-            OPENSSL_cleanse(m_p, m_len);
+            wipe(&(*m_s)[0], m_s->size());
+        } else {
+            wipe(m_p, m_len);
         }
     }
     WipeOnExit(const WipeOnExit&) = delete;

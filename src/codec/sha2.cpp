@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "codec/ownership.h"
 #include "codec/sha2_internal.h"
 
 #if SHA2_HAVE_X86
@@ -16,6 +17,17 @@
 // Update and Final hand whole blocks to the compression routine that sha2_internal picks for this
 // CPU; blocks that are whole in the caller's data are compressed where they lie, and only a
 // partial block is copied into the context.
+//
+// What a compression leaves behind. The message may be a secret (the BIP-39 code hashes entropy),
+// and every compression holds words derived from it: the schedule, and the working variables.
+// They live in registers and in the routine's own stack frame, in a table (the AVX2 routines
+// keep two schedules there) or in whatever slots the compiler spills to. One policy for all the
+// routines (portable, AVX2, SHA-NI) and for Transform: a compression wipes nothing itself. The
+// function of this file that ran it wipes the stack the compression used, once per call after
+// its last block (wipe_block_stack; Raw once for its Update and Final steps together), so a long
+// message costs one wipe and not one per block; and Final, End and Raw wipe the context, which
+// holds the pending block (and, for Transform, the schedule). What stays in registers is not
+// cleared: C++ cannot reach it.
 
 namespace sha2_internal {
 
@@ -82,13 +94,31 @@ const uint64_t sha512_initial_hash_value[8] = {
 
 const char* const sha2_hex_digits = "0123456789abcdef";
 
-// Clearing a context that is about to go out of scope is a dead store to the optimiser; writing
-// through a volatile pointer keeps it.
-void secure_zero(void* p, size_t n) {
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n-- != 0) {
-        *v++ = 0;
-    }
+// Bytes of stack below its caller's stack pointer that a compression may have written, by
+// routine. Built optimised, every routine is a leaf (its helpers are inlined; SHA-NI's entry point
+// jumps to its body) reached through a pointer, so its frame lies within these bytes. The frames
+// GCC lays out at -O2 (-fstack-usage shows them) are 56 bytes for the portable routines and
+// Transform (136 for portable SHA-512), 64 for SHA-NI, 872 for AVX2 SHA-256, whose table holds
+// two schedules of 64 words, and 2120 for AVX2 SHA-512 (two schedules of 80 words); clang's are
+// 144 and 256 for the portable routines, 88, 728 and 1784. A leaf may also use the 128-byte red
+// zone below the stack pointer. The bounds leave room for a compiler that lays frames out
+// differently. An unoptimised build calls the helpers and nests deeper; there the wipe covers
+// only the top of what was used.
+constexpr size_t kSmallBlockStack = 512;
+constexpr size_t kAvx2Sha256BlockStack = 1280;
+constexpr size_t kAvx2Sha512BlockStack = 2560;
+// Also the bound of a routine not named above, which only a test puts in.
+constexpr size_t kMaxBlockStack = kAvx2Sha512BlockStack;
+
+// wipe_block_stack wipes the |n| bytes of stack right below its caller's frame (|n| at most
+// kMaxBlockStack). Called by the function that has just run a compression, from the same frame,
+// it gets the same stack the compression had, and the top of its buffer lies over the
+// compression's frame. It is never inlined, so that it has a frame of its own there, and the
+// buffer's address goes to the wipe, so the buffer is really there. The wipe costs about a cycle
+// per 8 bytes, hence a bound per routine rather than the largest for all.
+__attribute__((noinline)) void wipe_block_stack(size_t n) {
+    unsigned char frame[kMaxBlockStack];
+    sdk::wipe(frame + sizeof(frame) - n, n);
 }
 
 inline uint32_t rotr32(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
@@ -355,9 +385,40 @@ void set_sha512_blocks(Sha512Blocks fn) {
 
 }  // namespace sha2_internal
 
+namespace {
+
+using sha2_internal::Sha256Blocks;
+using sha2_internal::Sha512Blocks;
+
+size_t block_stack(Sha256Blocks fn) {
+#if SHA2_HAVE_X86
+    if (fn == sha2_internal::sha256_blocks_avx2) {
+        return kAvx2Sha256BlockStack;
+    }
+    if (fn == sha2_internal::sha256_blocks_shani) {
+        return kSmallBlockStack;
+    }
+#endif
+    return fn == sha2_internal::sha256_blocks_portable ? kSmallBlockStack : kMaxBlockStack;
+}
+
+size_t block_stack(Sha512Blocks fn) {
+#if SHA2_HAVE_X86
+    if (fn == sha2_internal::sha512_blocks_avx2) {
+        return kAvx2Sha512BlockStack;
+    }
+#endif
+    return fn == sha2_internal::sha512_blocks_portable ? kSmallBlockStack : kMaxBlockStack;
+}
+
+}  // namespace
+
 // ---- SHA-256 ----
 
-void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
+namespace {
+
+// Never inlined: sha256_Transform wipes the stack this frame used.
+__attribute__((noinline)) void transform256(_SHA256_CTX* context, const uint32_t* data) {
     // The block is read as bytes (big-endian words); the schedule lives in the context buffer,
     // which may be the block itself: word j is read before it is overwritten.
     const uint8_t* block = reinterpret_cast<const uint8_t*>(data);
@@ -402,6 +463,13 @@ void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
     context->state[7] += h;
 }
 
+}  // namespace
+
+void sha256_Transform(_SHA256_CTX* context, const uint32_t* data) {
+    transform256(context, data);
+    wipe_block_stack(kSmallBlockStack);
+}
+
 void sha256_Init(_SHA256_CTX* context) {
     if (context == nullptr) {
         return;
@@ -411,11 +479,17 @@ void sha256_Init(_SHA256_CTX* context) {
     std::memset(context->buffer, 0, sizeof(context->buffer));
 }
 
-void sha256_Update(_SHA256_CTX* context, const uint8_t* data, size_t len) {
+namespace {
+
+// absorb256 is sha256_Update without the stack wipe, with the routine |compress|; it returns
+// whether it compressed a block. finish256 is sha256_Final's padding and last compression, and
+// writes the digest. Both are inlined, so that their compressions run from the frame of the
+// function that wipes after them.
+__attribute__((always_inline)) inline bool absorb256(Sha256Blocks compress, _SHA256_CTX* context,
+                                                     const uint8_t* data, size_t len) {
     if (len == 0) {
-        return;
+        return false;
     }
-    const sha2_internal::Sha256Blocks compress = sha2_internal::sha256_blocks();
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount >> 3) % 64);
     context->bitcount += static_cast<uint64_t>(len) << 3;
@@ -427,9 +501,12 @@ void sha256_Update(_SHA256_CTX* context, const uint8_t* data, size_t len) {
         data += take;
         len -= take;
         if (used < 64) {
-            return;
+            return false;
         }
         compress(context->state, buf, 1);
+    } else if (len < 64) {
+        std::memcpy(buf, data, len);
+        return false;
     }
     if (len >= 64) {
         compress(context->state, data, len / 64);
@@ -439,47 +516,71 @@ void sha256_Update(_SHA256_CTX* context, const uint8_t* data, size_t len) {
     if (len > 0) {
         std::memcpy(buf, data, len);
     }
+    return true;
+}
+
+__attribute__((always_inline)) inline void finish256(Sha256Blocks compress, _SHA256_CTX* context,
+                                                     uint8_t digest[32]) {
+    uint8_t* buf = bytes_of(context->buffer);
+    size_t used = static_cast<size_t>((context->bitcount >> 3) % 64);
+    buf[used++] = 0x80;
+    if (used > 56) {
+        // Fewer than 9 bytes left for the length: it goes into a second block.
+        std::memset(buf + used, 0, 64 - used);
+        compress(context->state, buf, 1);
+        used = 0;
+    }
+    std::memset(buf + used, 0, 56 - used);
+    store_be64(buf + 56, context->bitcount);
+    compress(context->state, buf, 1);
+    for (int i = 0; i < 8; ++i) {
+        store_be32(digest + 4 * i, context->state[i]);
+    }
+}
+
+}  // namespace
+
+void sha256_Update(_SHA256_CTX* context, const uint8_t* data, size_t len) {
+    const Sha256Blocks compress = sha2_internal::sha256_blocks();
+    if (absorb256(compress, context, data, len)) {
+        wipe_block_stack(block_stack(compress));
+    }
 }
 
 void sha256_Final(uint8_t digest[32], _SHA256_CTX* context) {
     if (digest != nullptr) {
-        const sha2_internal::Sha256Blocks compress = sha2_internal::sha256_blocks();
-        uint8_t* buf = bytes_of(context->buffer);
-        size_t used = static_cast<size_t>((context->bitcount >> 3) % 64);
-        buf[used++] = 0x80;
-        if (used > 56) {
-            // Fewer than 9 bytes left for the length: it goes into a second block.
-            std::memset(buf + used, 0, 64 - used);
-            compress(context->state, buf, 1);
-            used = 0;
-        }
-        std::memset(buf + used, 0, 56 - used);
-        store_be64(buf + 56, context->bitcount);
-        compress(context->state, buf, 1);
-        for (int i = 0; i < 8; ++i) {
-            store_be32(digest + 4 * i, context->state[i]);
-        }
+        const Sha256Blocks compress = sha2_internal::sha256_blocks();
+        finish256(compress, context, digest);
+        wipe_block_stack(block_stack(compress));
     }
-    secure_zero(context, sizeof(*context));
+    sdk::wipe(context, sizeof(*context));
 }
 
 char* sha256_End(_SHA256_CTX* context, char buffer[65]) {
     if (buffer == nullptr) {
-        secure_zero(context, sizeof(*context));
+        sdk::wipe(context, sizeof(*context));
         return nullptr;
     }
     uint8_t digest[32];
     sha256_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
-    secure_zero(digest, sizeof(digest));
+    sdk::wipe(digest, sizeof(digest));
     return buffer + 64;
 }
 
 void sha256_Raw(const uint8_t* data, size_t len, uint8_t digest[32]) {
+    // Update and Final in one frame, so one stack wipe covers the compressions of both.
+    const Sha256Blocks compress = sha2_internal::sha256_blocks();
     _SHA256_CTX context;
     sha256_Init(&context);
-    sha256_Update(&context, data, len);
-    sha256_Final(digest, &context);
+    const bool compressed = absorb256(compress, &context, data, len);
+    if (digest != nullptr) {
+        finish256(compress, &context, digest);
+    }
+    if (compressed || digest != nullptr) {
+        wipe_block_stack(block_stack(compress));
+    }
+    sdk::wipe(&context, sizeof(context));
 }
 
 char* sha256_Data(const uint8_t* data, size_t len, char digest[65]) {
@@ -491,7 +592,10 @@ char* sha256_Data(const uint8_t* data, size_t len, char digest[65]) {
 
 // ---- SHA-512 ----
 
-void sha512_Transform(_SHA512_CTX* context, const uint64_t* data) {
+namespace {
+
+// Never inlined: sha512_Transform wipes the stack this frame used.
+__attribute__((noinline)) void transform512(_SHA512_CTX* context, const uint64_t* data) {
     const uint8_t* block = reinterpret_cast<const uint8_t*>(data);
     uint64_t* w = context->buffer;
     uint64_t a = context->state[0];
@@ -533,6 +637,13 @@ void sha512_Transform(_SHA512_CTX* context, const uint64_t* data) {
     context->state[7] += h;
 }
 
+}  // namespace
+
+void sha512_Transform(_SHA512_CTX* context, const uint64_t* data) {
+    transform512(context, data);
+    wipe_block_stack(kSmallBlockStack);
+}
+
 void sha512_Init(_SHA512_CTX* context) {
     if (context == nullptr) {
         return;
@@ -543,11 +654,15 @@ void sha512_Init(_SHA512_CTX* context) {
     std::memset(context->buffer, 0, sizeof(context->buffer));
 }
 
-void sha512_Update(_SHA512_CTX* context, const uint8_t* data, size_t len) {
+namespace {
+
+// absorb512 and last512 are sha512_Update and sha512_Last without the stack wipe, as absorb256
+// and finish256 are for SHA-256.
+__attribute__((always_inline)) inline bool absorb512(Sha512Blocks compress, _SHA512_CTX* context,
+                                                     const uint8_t* data, size_t len) {
     if (len == 0) {
-        return;
+        return false;
     }
-    const sha2_internal::Sha512Blocks compress = sha2_internal::sha512_blocks();
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount[0] >> 3) % 128);
     // The 128-bit count grows by 8 * len: the low word takes len << 3, and what it cannot hold (the
@@ -563,9 +678,12 @@ void sha512_Update(_SHA512_CTX* context, const uint8_t* data, size_t len) {
         data += take;
         len -= take;
         if (used < 128) {
-            return;
+            return false;
         }
         compress(context->state, buf, 1);
+    } else if (len < 128) {
+        std::memcpy(buf, data, len);
+        return false;
     }
     if (len >= 128) {
         compress(context->state, data, len / 128);
@@ -575,10 +693,10 @@ void sha512_Update(_SHA512_CTX* context, const uint8_t* data, size_t len) {
     if (len > 0) {
         std::memcpy(buf, data, len);
     }
+    return true;
 }
 
-void sha512_Last(_SHA512_CTX* context) {
-    const sha2_internal::Sha512Blocks compress = sha2_internal::sha512_blocks();
+__attribute__((always_inline)) inline void last512(Sha512Blocks compress, _SHA512_CTX* context) {
     uint8_t* buf = bytes_of(context->buffer);
     size_t used = static_cast<size_t>((context->bitcount[0] >> 3) % 128);
     buf[used++] = 0x80;
@@ -593,33 +711,61 @@ void sha512_Last(_SHA512_CTX* context) {
     compress(context->state, buf, 1);
 }
 
+void store_digest512(const _SHA512_CTX* context, uint8_t digest[64]) {
+    for (int i = 0; i < 8; ++i) {
+        store_be64(digest + 8 * i, context->state[i]);
+    }
+}
+
+}  // namespace
+
+void sha512_Update(_SHA512_CTX* context, const uint8_t* data, size_t len) {
+    const Sha512Blocks compress = sha2_internal::sha512_blocks();
+    if (absorb512(compress, context, data, len)) {
+        wipe_block_stack(block_stack(compress));
+    }
+}
+
+void sha512_Last(_SHA512_CTX* context) {
+    const Sha512Blocks compress = sha2_internal::sha512_blocks();
+    last512(compress, context);
+    wipe_block_stack(block_stack(compress));
+}
+
 void sha512_Final(uint8_t digest[64], _SHA512_CTX* context) {
     if (digest != nullptr) {
         sha512_Last(context);
-        for (int i = 0; i < 8; ++i) {
-            store_be64(digest + 8 * i, context->state[i]);
-        }
+        store_digest512(context, digest);
     }
-    secure_zero(context, sizeof(*context));
+    sdk::wipe(context, sizeof(*context));
 }
 
 char* sha512_End(_SHA512_CTX* context, char buffer[129]) {
     if (buffer == nullptr) {
-        secure_zero(context, sizeof(*context));
+        sdk::wipe(context, sizeof(*context));
         return nullptr;
     }
     uint8_t digest[64];
     sha512_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
-    secure_zero(digest, sizeof(digest));
+    sdk::wipe(digest, sizeof(digest));
     return buffer + 128;
 }
 
 void sha512_Raw(const uint8_t* data, size_t len, uint8_t digest[64]) {
+    // As sha256_Raw: one stack wipe for the compressions of Update and Final.
+    const Sha512Blocks compress = sha2_internal::sha512_blocks();
     _SHA512_CTX context;
     sha512_Init(&context);
-    sha512_Update(&context, data, len);
-    sha512_Final(digest, &context);
+    const bool compressed = absorb512(compress, &context, data, len);
+    if (digest != nullptr) {
+        last512(compress, &context);
+        store_digest512(&context, digest);
+    }
+    if (compressed || digest != nullptr) {
+        wipe_block_stack(block_stack(compress));
+    }
+    sdk::wipe(&context, sizeof(context));
 }
 
 char* sha512_Data(const uint8_t* data, size_t len, char digest[129]) {

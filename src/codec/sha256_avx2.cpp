@@ -5,6 +5,9 @@
 // steps are spread among the first block's rounds so the vector units work while the rounds
 // wait on their dependency chain. Only functions marked SHA2_AVX2 use these instructions, and
 // sha2.cpp calls them only after CPUID and XGETBV reported AVX2, BMI2 and the YMM state.
+//
+// Like every compression routine, this one wipes nothing: sha2.cpp wipes the stack it used,
+// the table included, once it returns.
 
 #include "codec/sha2_internal.h"
 
@@ -55,16 +58,6 @@ SHA2_AVX2 inline __m256i next_words(__m256i w16, __m256i w12, __m256i w8, __m256
         t, _mm256_blend_epi32(zero, small_sigma1(_mm256_shuffle_epi32(w4, 0xFE)), 0x33));
     return _mm256_add_epi32(
         t, _mm256_blend_epi32(zero, small_sigma1(_mm256_shuffle_epi32(t, 0x40)), 0xCC));
-}
-
-// The table holds words derived from the message, which may be secret. The empty asm that may
-// read the memory keeps the compiler from dropping the stores as dead.
-SHA2_AVX2 inline void wipe(void* p, size_t n) {
-    __m256i* v = static_cast<__m256i*>(p);
-    for (size_t i = 0; i < n / sizeof(__m256i); ++i) {
-        _mm256_store_si256(v + i, _mm256_setzero_si256());
-    }
-    __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 }  // namespace
@@ -174,7 +167,6 @@ SHA2_AVX2 void sha256_blocks_avx2(uint32_t state[8], const uint8_t* data, size_t
         data += 128;
         blocks -= 2;
     }
-    wipe(wk, sizeof(wk));
 }
 
 }  // namespace sha2_internal

@@ -6,6 +6,10 @@
 // once per process from what the CPU reports (CPUID), never by trying an instruction. Every
 // routine takes the chaining words and |blocks| consecutive blocks of message bytes, read as
 // big-endian words at any alignment, and produces the same chaining words as the portable one.
+//
+// A routine wipes nothing: the code in sha2.cpp that calls one wipes the stack it used once it
+// returns (see there). Built optimised, a routine calls no other function and stays within the
+// stack bound given there; a new routine keeps to both.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,9 @@
 // the vector units work while the rounds wait on their dependency chain. Only functions marked
 // SHA2_AVX2 use these instructions, and sha2.cpp calls them only after CPUID and XGETBV reported
 // AVX2, BMI2 and the YMM state.
+//
+// Like every compression routine, this one wipes nothing: sha2.cpp wipes the stack it used,
+// the table included, once it returns.
 
 #include "codec/sha2_internal.h"
 
@@ -45,16 +48,6 @@ SHA2_AVX2 inline __m256i next_words(__m256i w16, __m256i w14, __m256i w8, __m256
     const __m256i s1 =
         _mm256_xor_si256(_mm256_xor_si256(rotr4(w2, 19), rotr4(w2, 61)), _mm256_srli_epi64(w2, 6));
     return _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));
-}
-
-// The table holds words derived from the message, which may be secret. The empty asm that may
-// read the memory keeps the compiler from dropping the stores as dead.
-SHA2_AVX2 inline void wipe(void* p, size_t n) {
-    __m256i* v = static_cast<__m256i*>(p);
-    for (size_t i = 0; i < n / sizeof(__m256i); ++i) {
-        _mm256_store_si256(v + i, _mm256_setzero_si256());
-    }
-    __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 }  // namespace
@@ -177,7 +170,6 @@ SHA2_AVX2 void sha512_blocks_avx2(uint64_t state[8], const uint8_t* data, size_t
         data += 256;
         blocks -= 2;
     }
-    wipe(wk, sizeof(wk));
 }
 
 }  // namespace sha2_internal

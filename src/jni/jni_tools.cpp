@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include <openssl/crypto.h>
-
 #include "codec/utf16.h"
 
 namespace {
@@ -98,7 +96,7 @@ std::optional<Str> read_utf8(JNIEnv* env, jstring s, bool wipe) {
     }
     Str out(reinterpret_cast<const char*>(elements.get()), static_cast<std::size_t>(len));
     if (wipe && len > 0) {
-        OPENSSL_cleanse(elements.get(), static_cast<std::size_t>(len));
+        sdk::wipe(elements.get(), static_cast<std::size_t>(len));
         elements.write_back();
     }
     return out;
