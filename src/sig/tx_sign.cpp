@@ -29,6 +29,7 @@
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
+#include <google/protobuf/wire_format_lite.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -256,8 +257,22 @@ void append_entries(CTxUtxo* utxo, const NewEntries& entries) {
 
 // ---- The encoding of a signed transaction ----
 
-constexpr uint32_t kUtxoTag = (6 << 3) | 2;      // CTransaction.utxo, length-delimited
-constexpr uint8_t kMultiSignTag = (4 << 3) | 2;  // CTxUtxo.multiSign, length-delimited
+using pb::internal::WireFormatLite;
+
+constexpr uint32_t kUtxoTag = WireFormatLite::MakeTag(CTransaction::kUtxoFieldNumber,
+                                                      WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr uint32_t kMultiSignTag = WireFormatLite::MakeTag(
+    CTxUtxo::kMultiSignFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+
+// entry_encoding writes the entry's tag as a single byte.
+static_assert(kMultiSignTag < 0x80, "the multiSign tag must fit in one byte");
+// The encoder writes a message's fields in the order of their numbers, and the new entries are
+// written at the end of the utxo block's encoding: that is where the encoder would put them only
+// while multiSign has the highest field number of CTxUtxo.
+static_assert(CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kOwnerFieldNumber &&
+                  CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kVinFieldNumber &&
+                  CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kVoutFieldNumber,
+              "multiSign must be the last field of CTxUtxo");
 
 // The encoding of the multiSign entry holding |sign| and |pub|, tag and length included.
 std::string entry_encoding(const std::string& sign, const std::string& pub) {
@@ -282,20 +297,21 @@ struct UtxoPlace {
 };
 
 // find_utxo walks the top-level fields of a transaction's encoding up to the utxo block. The
-// fields before it (numbers 1 to 5) are varints or length-delimited.
+// fields numbered below utxo are varints or length-delimited; any other wire type makes it return
+// false, and the caller then encodes the plain way.
 bool find_utxo(const uint8_t* data, size_t size, UtxoPlace& place) {
     pb::io::CodedInputStream in(data, static_cast<int>(size));
     for (;;) {
         const uint32_t tag = in.ReadTag();
         uint32_t length = 0;
         uint64_t value = 0;
-        switch (tag & 7) {
-            case 0:
+        switch (WireFormatLite::GetTagWireType(tag)) {
+            case WireFormatLite::WIRETYPE_VARINT:
                 if (tag == 0 || !in.ReadVarint64(&value)) {
                     return false;
                 }
                 break;
-            case 2:
+            case WireFormatLite::WIRETYPE_LENGTH_DELIMITED:
                 place.length_at = static_cast<size_t>(in.CurrentPosition());
                 if (!in.ReadVarint32(&length)) {
                     return false;
@@ -534,6 +550,12 @@ std::string txJsonSign(std::string& json, void* key) {
     {
         tx_signing::GrowingBuffer out;
         {
+            // The status is always OK here: the type URL names a message of the generated pool,
+            // which the resolver finds; the bytes are an encoding this call just wrote of that
+            // type, of at most INT_MAX bytes (a larger transaction encodes as nothing); the schema
+            // has no enum, Any or well-known type whose value the printer could refuse; the
+            // strings were checked as UTF-8 when the text was read; and the buffer grows or
+            // throws, never refuses.
             pb::io::ArrayInputStream in(encoded.data(), static_cast<int>(encoded.size()));
             (void)pb::util::BinaryToJsonStream(tx_signing::type_resolver(),
                                                tx_signing::transaction_type_url(), &in, &out,

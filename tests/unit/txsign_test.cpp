@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/repeated_ptr_field.h>
 #include <google/protobuf/unknown_field_set.h>
@@ -113,6 +114,22 @@ TEST_F(TxSign, PublicKeyMatchesDerEncoder) {
     ASSERT_EQ(len, 44);
     EXPECT_EQ(Bytes(der, 44), Bytes(expected_pub()));
     EXPECT_EQ(Bytes(getPubStr(key.get())), Bytes(expected_pub()));
+}
+
+// The signed encoding is made by writing the new multiSign entries at the end of the utxo block,
+// which is where the encoder writes them only while multiSign has the highest field number of
+// CTxUtxo. The code asserts this against the fields it knows at compile time; the schema is read
+// here, so that a field added later is caught too.
+TEST(TxSignSchema, MultiSignIsTheLastFieldOfTheUtxoBlock) {
+    const google::protobuf::Descriptor* utxo = CTxUtxo::descriptor();
+    const google::protobuf::FieldDescriptor* multisign = utxo->FindFieldByName("multiSign");
+    ASSERT_NE(multisign, nullptr);
+    for (int i = 0; i < utxo->field_count(); ++i) {
+        const google::protobuf::FieldDescriptor* field = utxo->field(i);
+        if (field != multisign) {
+            EXPECT_LT(field->number(), multisign->number()) << field->name();
+        }
+    }
 }
 
 // Owners "b", "a" and two inputs: both inputs signed by position, two identical entries appended,
