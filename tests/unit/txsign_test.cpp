@@ -457,6 +457,62 @@ TEST(TxSignConcurrency, SharedKeyManyThreads) {
     }
 }
 
+// Texts of a few MB, signed on several threads at once. Their printed text outgrows the heap and
+// is held in a mapping that grows; the threads map and unmap such memory in turn, often at the
+// same addresses. Under ThreadSanitizer, a mapping moved without its knowledge would leave the old
+// place's history behind, and a later mapping there would be reported as racing with the first
+// thread's writes.
+TEST(TxSignConcurrency, LargeTextsManyThreads) {
+    ossl::Ptr<EVP_PKEY> key = rfc8032_test1_key();
+    ASSERT_TRUE(key);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3;
+    // Many owners and few inputs: a text of a few MB that costs a few signatures.
+    std::vector<std::string> inputs;
+    for (int t = 0; t < kThreads; ++t) {
+        std::vector<std::string> owners;
+        for (int k = 0; k < 12000 + 3000 * t; ++k) {
+            owners.push_back("1Owner-" + std::to_string(t) + "-" + std::to_string(k));
+        }
+        inputs.push_back(to_json(make_tx(owners, 1 + t)));
+    }
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } null_buffer;
+    std::streambuf* const real = std::cout.rdbuf(&null_buffer);
+    std::vector<std::string> expected;
+    for (const std::string& in : inputs) {
+        std::string json = in;
+        expected.push_back(txJsonSign(json, key.get()));
+    }
+    std::vector<std::vector<std::string>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                std::string json = inputs[t];
+                got[t].push_back(txJsonSign(json, key.get()));
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    std::cout.rdbuf(real);
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        // Past the size from which the printed text is mapped (1 MiB), and past its first growth.
+        EXPECT_GT(expected[t].size(), size_t{2} << 20);
+        const CTransaction signed_tx = parse_tx(expected[t]);
+        EXPECT_EQ(signed_tx.utxo().multisign_size(), 12000 + 3000 * t);
+        ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
+        for (const std::string& g : got[t]) {
+            EXPECT_EQ(g, expected[t]);
+        }
+    }
+}
+
 // ---- The previous implementation, kept as the reference for differential tests ----
 //
 // txSign and txJsonSign as they stood before the signing context was reused, the message moved to
