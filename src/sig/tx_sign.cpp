@@ -12,9 +12,6 @@
 #include <vector>
 
 #include "sig/sigTx.h"
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -29,8 +26,16 @@
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
+#include <google/protobuf/wire_format_lite.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 
 #include "codec/Sutil.h"
 #include "codec/base58.h"
@@ -49,7 +54,8 @@ bool is_ed25519(const void* key) {
 }
 
 // Signs the texts of one call with one key. Setting up a signing context costs a few per cent of
-// an Ed25519 signature, so it is set up once and each signature works on a copy of it. Where that
+// an Ed25519 signature, so it is set up once and each signature works on a copy of it; a copy
+// costs a small part of a set-up, so this pays from the second signature on. Where that
 // fails (or for the null handle) the signature is made by sig, the std::string twin of sig_, which
 // writes the library's failure lines; for a deterministic key both ways give the same bytes.
 class Signer {
@@ -148,6 +154,37 @@ size_t distinct_owners(const pb::RepeatedPtrField<std::string>& owners) {
     return static_cast<size_t>(std::unique(views.begin(), views.end()) - views.begin());
 }
 
+// The "0x" address of the public key that this thread's last signing call derived one for.
+// Deriving an address takes two Keccak-256 digests, about one per cent of a call of one input,
+// and a wallet signs call after call with the same key. The memo is keyed by the public key's
+// bytes, never by the key handle, whose address a later key may reuse. It is plain bytes, so a
+// thread needs nothing set up or torn down for it.
+struct AddressMemo {
+    bool valid;
+    size_t pub_len;
+    unsigned char pub[128];  // a DER public key of Ed25519 is 44 bytes; longer ones are not kept
+    size_t addr_len;
+    char addr[48];  // "0x" and 40 digits
+};
+thread_local AddressMemo t_address_memo;
+
+std::string address_of(const std::string& pub) {
+    AddressMemo& memo = t_address_memo;
+    if (memo.valid && memo.pub_len == pub.size() &&
+        std::memcmp(memo.pub, pub.data(), pub.size()) == 0) {
+        return std::string(memo.addr, memo.addr_len);
+    }
+    std::string addr = GenerateAddr(pub);
+    memo.valid = pub.size() <= sizeof(memo.pub) && addr.size() <= sizeof(memo.addr);
+    if (memo.valid) {
+        memo.pub_len = pub.size();
+        std::memcpy(memo.pub, pub.data(), pub.size());
+        memo.addr_len = addr.size();
+        std::memcpy(memo.addr, addr.data(), addr.size());
+    }
+    return addr;
+}
+
 // The key's public forms, the same for every record of one call and computed at most once: its DER
 // public key (getPubStr), stored in every CSign, and its "0x" address for the debug line.
 class PublicKeyForms {
@@ -163,7 +200,7 @@ class PublicKeyForms {
     }
     const std::string& address() {
         if (!m_have_addr) {
-            m_addr = GenerateAddr(public_key());
+            m_addr = address_of(public_key());
             m_have_addr = true;
         }
         return m_addr;
@@ -256,8 +293,22 @@ void append_entries(CTxUtxo* utxo, const NewEntries& entries) {
 
 // ---- The encoding of a signed transaction ----
 
-constexpr uint32_t kUtxoTag = (6 << 3) | 2;      // CTransaction.utxo, length-delimited
-constexpr uint8_t kMultiSignTag = (4 << 3) | 2;  // CTxUtxo.multiSign, length-delimited
+using pb::internal::WireFormatLite;
+
+constexpr uint32_t kUtxoTag = WireFormatLite::MakeTag(CTransaction::kUtxoFieldNumber,
+                                                      WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr uint32_t kMultiSignTag = WireFormatLite::MakeTag(
+    CTxUtxo::kMultiSignFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+
+// entry_encoding writes the entry's tag as a single byte.
+static_assert(kMultiSignTag < 0x80, "the multiSign tag must fit in one byte");
+// The encoder writes a message's fields in the order of their numbers, and the new entries are
+// written at the end of the utxo block's encoding: that is where the encoder would put them only
+// while multiSign has the highest field number of CTxUtxo.
+static_assert(CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kOwnerFieldNumber &&
+                  CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kVinFieldNumber &&
+                  CTxUtxo::kMultiSignFieldNumber > CTxUtxo::kVoutFieldNumber,
+              "multiSign must be the last field of CTxUtxo");
 
 // The encoding of the multiSign entry holding |sign| and |pub|, tag and length included.
 std::string entry_encoding(const std::string& sign, const std::string& pub) {
@@ -282,20 +333,21 @@ struct UtxoPlace {
 };
 
 // find_utxo walks the top-level fields of a transaction's encoding up to the utxo block. The
-// fields before it (numbers 1 to 5) are varints or length-delimited.
+// fields numbered below utxo are varints or length-delimited; any other wire type makes it return
+// false, and the caller then encodes the plain way.
 bool find_utxo(const uint8_t* data, size_t size, UtxoPlace& place) {
     pb::io::CodedInputStream in(data, static_cast<int>(size));
     for (;;) {
         const uint32_t tag = in.ReadTag();
         uint32_t length = 0;
         uint64_t value = 0;
-        switch (tag & 7) {
-            case 0:
+        switch (WireFormatLite::GetTagWireType(tag)) {
+            case WireFormatLite::WIRETYPE_VARINT:
                 if (tag == 0 || !in.ReadVarint64(&value)) {
                     return false;
                 }
                 break;
-            case 2:
+            case WireFormatLite::WIRETYPE_LENGTH_DELIMITED:
                 place.length_at = static_cast<size_t>(in.CurrentPosition());
                 if (!in.ReadVarint32(&length)) {
                     return false;
@@ -395,24 +447,80 @@ const std::string& transaction_type_url() {
     return url;
 }
 
+// ---- Memory of a large call ----
+//
+// A large call's memory is mapped for it alone, so that freeing it gives the pages back to the
+// system at once. Memory freed into the heap stays with the process, resident (glibc keeps it for
+// later allocations of the heap, and the large texts printed afterwards are not among them): the
+// message of a transaction of many inputs would add its whole size to the call's peak, and leave
+// it behind after the call.
+
+#if defined(__SANITIZE_THREAD__)
+#define TX_SIGN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TX_SIGN_TSAN 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TX_SIGN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TX_SIGN_ASAN 1
+#endif
+#endif
+
+#if defined(__linux__)
+constexpr bool kCanMap = true;
+
+// map_pages returns |size| bytes of fresh zeroed pages, or throws std::bad_alloc as operator new
+// does.
+void* map_pages(size_t size) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void unmap_pages(void* p, size_t size) {
+#if defined(TX_SIGN_ASAN)
+    // Whatever the arena poisoned in the block must not stay poisoned for the next mapping there.
+    __asan_unpoison_memory_region(p, size);
+#endif
+    munmap(p, size);
+}
+
+// drop_pages gives back the pages of |size| bytes at |p| (whole pages of a mapping), which read
+// as zeros afterwards.
+void drop_pages(void* p, size_t size) { madvise(p, size, MADV_DONTNEED); }
+#else
+constexpr bool kCanMap = false;
+void* map_pages(size_t) { throw std::bad_alloc(); }
+void unmap_pages(void*, size_t) {}
+void drop_pages(void*, size_t) {}
+#endif
+
 // An output stream into one buffer that grows as it is written. A small text grows in the heap.
-// From kMapFrom bytes on (on Linux) the buffer is a private mapping grown with mremap, which moves
-// its pages instead of copying them: printing a text of hundreds of MB then never holds an old and
-// a new copy at once, and the pages go back to the system when it is freed. (A heap buffer grown
-// with realloc leaves its earlier copies in the heap, resident, about as large again as the text.)
+// From kMapFrom bytes on (on Linux) the buffer is a private mapping. It grows with mremap, which
+// moves its pages instead of copying them: printing a text of hundreds of MB then never holds an
+// old and a new copy at once. (A heap buffer grown with realloc leaves its earlier copies in the
+// heap, resident, about as large again as the text.) ThreadSanitizer does not follow pages that
+// mremap moves: the shadow of the old place would stay, and later memory mapped there would be
+// reported as racing with this thread's writes, in any code. Under it the buffer grows by mapping,
+// copying and unmapping instead.
 class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
   public:
     GrowingBuffer() = default;
     GrowingBuffer(const GrowingBuffer&) = delete;
     GrowingBuffer& operator=(const GrowingBuffer&) = delete;
     ~GrowingBuffer() override {
-#if defined(__linux__)
         if (m_mapped) {
-            munmap(m_data, m_capacity);
-            return;
+            unmap_pages(m_data, m_capacity);
+        } else {
+            std::free(m_data);
         }
-#endif
-        std::free(m_data);
     }
 
     bool Next(void** data, int* size) override {
@@ -428,38 +536,61 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
     void BackUp(int count) override { m_size -= static_cast<size_t>(count); }
     int64_t ByteCount() const override { return static_cast<int64_t>(m_size); }
 
-    const char* data() const { return m_data; }
-    size_t size() const { return m_size; }
+    // move_to replaces |out| with the text written, and leaves the buffer empty. A mapped text is
+    // copied a piece at a time and each piece's pages are given back once copied, so that the text
+    // is not held twice. If allocating |out|'s new text throws, |out| is left as it was.
+    void move_to(std::string& out) {
+        if (!m_mapped) {
+            out.assign(m_data, m_size);
+        } else {
+            std::string text;
+            text.reserve(m_size);
+            for (size_t done = 0; done < m_size;) {
+                const size_t piece = std::min(kMoveStep, m_size - done);
+                text.append(m_data + done, piece);
+                if (piece == kMoveStep) {
+                    // A whole step is a whole number of pages, whatever the page size.
+                    drop_pages(m_data + done, piece);
+                }
+                done += piece;
+            }
+            out.swap(text);
+        }
+        m_size = 0;
+    }
 
   private:
     static constexpr size_t kFirstCapacity = 4096;
     static constexpr size_t kMapFrom = size_t{1} << 20;
+    static constexpr size_t kMoveStep = size_t{1} << 20;
 
     // grow makes the capacity |capacity|, keeping the |m_size| bytes written so far. A failure
     // throws std::bad_alloc, as a std::string that cannot grow does.
     void grow(size_t capacity) {
-#if defined(__linux__)
-        if (capacity >= kMapFrom) {
-            void* grown = MAP_FAILED;
+        if (kCanMap && capacity >= kMapFrom) {
+            void* grown = nullptr;
+#if defined(__linux__) && !defined(TX_SIGN_TSAN)
             if (m_mapped) {
                 grown = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
-            } else {
-                grown = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                             -1, 0);
-                if (grown != MAP_FAILED) {
-                    std::memcpy(grown, m_data, m_size);
-                    std::free(m_data);
+                if (grown == MAP_FAILED) {
+                    throw std::bad_alloc();
                 }
             }
-            if (grown == MAP_FAILED) {
-                throw std::bad_alloc();
+#endif
+            if (grown == nullptr) {
+                grown = map_pages(capacity);
+                std::memcpy(grown, m_data, m_size);
+                if (m_mapped) {
+                    unmap_pages(m_data, m_capacity);
+                } else {
+                    std::free(m_data);
+                }
             }
             m_data = static_cast<char*>(grown);
             m_capacity = capacity;
             m_mapped = true;
             return;
         }
-#endif
         void* grown = std::realloc(m_data, capacity);
         if (grown == nullptr) {
             throw std::bad_alloc();
@@ -475,45 +606,46 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
 };
 
 // The arena of one txJsonSign call starts in a block on the stack, which holds a transaction of a
-// few inputs; larger ones take blocks from the heap, all released together when the call ends.
+// few inputs. Larger ones take blocks that double in size. Those below kArenaMapFrom bytes (less
+// than that in all, enough for a transaction of a thousand inputs) come from the heap, which keeps
+// them for the next call; the rest are mapped, kArenaMaxBlock bytes each (or one request's size
+// where that is more), so that a large transaction's message leaves at most that first part
+// behind in the heap. The characters of its longer strings are heap allocations of their own.
 constexpr size_t kArenaFirstBlock = 4096;
-constexpr size_t kArenaMaxBlock = 64 * 1024;
+constexpr size_t kArenaMapFrom = size_t{1} << 20;
+constexpr size_t kArenaMaxBlock = kArenaMapFrom;
 
-// Past this much arena memory, the heap memory that a transaction's message leaves free is handed
-// back to the system before the texts are printed (glibc keeps it otherwise, and the printed
-// texts are new allocations beside it). Such a transaction took far longer to sign than this takes.
-constexpr size_t kReleaseAfter = size_t{1} << 20;
+void* arena_block_alloc(size_t size) {
+    return kCanMap && size >= kArenaMapFrom ? map_pages(size) : ::operator new(size);
+}
+
+void arena_block_dealloc(void* block, size_t size) {
+    if (kCanMap && size >= kArenaMapFrom) {
+        unmap_pages(block, size);
+    } else {
+        ::operator delete(block);
+    }
+}
 
 // signed_encoding reads |json| as txJsonSign does, signs it and returns the signed transaction's
 // encoding. The message and everything it holds live on an arena that is gone when this returns.
 std::string signed_encoding(const std::string& json, void* key) {
-    std::string encoded;
-    bool release = false;
-    {
-        alignas(alignof(std::max_align_t)) char first_block[kArenaFirstBlock];
-        pb::ArenaOptions options;
-        options.initial_block = first_block;
-        options.initial_block_size = sizeof(first_block);
-        options.max_block_size = kArenaMaxBlock;
-        pb::Arena arena(options);
-        CTransaction* tx = pb::Arena::CreateMessage<CTransaction>(&arena);
-        // A refused text signs as the empty transaction; the reader is not trusted to leave nothing
-        // behind when it fails half-way.
-        if (!pb::util::JsonStringToMessage(json, tx).ok()) {
-            tx->Clear();
-        }
-        const NewEntries entries = sign_transaction(*tx, key);
-        encoded = encode_signed(*tx, entries);
-        release = arena.SpaceAllocated() >= kReleaseAfter;
+    alignas(alignof(std::max_align_t)) char first_block[kArenaFirstBlock];
+    pb::ArenaOptions options;
+    options.initial_block = first_block;
+    options.initial_block_size = sizeof(first_block);
+    options.max_block_size = kArenaMaxBlock;
+    options.block_alloc = arena_block_alloc;
+    options.block_dealloc = arena_block_dealloc;
+    pb::Arena arena(options);
+    CTransaction* tx = pb::Arena::CreateMessage<CTransaction>(&arena);
+    // A refused text signs as the empty transaction; the reader is not trusted to leave nothing
+    // behind when it fails half-way.
+    if (!pb::util::JsonStringToMessage(json, tx).ok()) {
+        tx->Clear();
     }
-#if defined(__GLIBC__)
-    if (release) {
-        malloc_trim(0);
-    }
-#else
-    (void)release;
-#endif
-    return encoded;
+    const NewEntries entries = sign_transaction(*tx, key);
+    return encode_signed(*tx, entries);
 }
 
 }  // namespace
@@ -534,13 +666,19 @@ std::string txJsonSign(std::string& json, void* key) {
     {
         tx_signing::GrowingBuffer out;
         {
+            // The status is always OK here: the type URL names a message of the generated pool,
+            // which the resolver finds; the bytes are an encoding this call just wrote of that
+            // type, of at most INT_MAX bytes (a larger transaction encodes as nothing); the schema
+            // has no enum, Any or well-known type whose value the printer could refuse; the
+            // strings were checked as UTF-8 when the text was read; and the buffer grows or
+            // throws, never refuses.
             pb::io::ArrayInputStream in(encoded.data(), static_cast<int>(encoded.size()));
             (void)pb::util::BinaryToJsonStream(tx_signing::type_resolver(),
                                                tx_signing::transaction_type_url(), &in, &out,
                                                pb::util::JsonPrintOptions());
         }
         std::string().swap(encoded);
-        json.assign(out.data(), out.size());
+        out.move_to(json);
     }
     // The copy handed back is made once the printing buffer is gone.
     return json;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/repeated_ptr_field.h>
 #include <google/protobuf/unknown_field_set.h>
@@ -34,6 +35,7 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
+#include "unit/ed25519_vectors.h"
 #include "unit/proto_json.h"
 #include "unit/tx_verify.h"
 
@@ -113,6 +115,22 @@ TEST_F(TxSign, PublicKeyMatchesDerEncoder) {
     ASSERT_EQ(len, 44);
     EXPECT_EQ(Bytes(der, 44), Bytes(expected_pub()));
     EXPECT_EQ(Bytes(getPubStr(key.get())), Bytes(expected_pub()));
+}
+
+// The signed encoding is made by writing the new multiSign entries at the end of the utxo block,
+// which is where the encoder writes them only while multiSign has the highest field number of
+// CTxUtxo. The code asserts this against the fields it knows at compile time; the schema is read
+// here, so that a field added later is caught too.
+TEST(TxSignSchema, MultiSignIsTheLastFieldOfTheUtxoBlock) {
+    const google::protobuf::Descriptor* utxo = CTxUtxo::descriptor();
+    const google::protobuf::FieldDescriptor* multisign = utxo->FindFieldByName("multiSign");
+    ASSERT_NE(multisign, nullptr);
+    for (int i = 0; i < utxo->field_count(); ++i) {
+        const google::protobuf::FieldDescriptor* field = utxo->field(i);
+        if (field != multisign) {
+            EXPECT_LT(field->number(), multisign->number()) << field->name();
+        }
+    }
 }
 
 // Owners "b", "a" and two inputs: both inputs signed by position, two identical entries appended,
@@ -282,6 +300,53 @@ TEST_F(TxSign, NullKey) {
     }
 }
 
+// Calls on one thread that alternate between keys, the null handle among them, each write the
+// address of their own key, also when a key is freed and the next one is made in its place.
+TEST_F(TxSign, AddressLineFollowsTheKeyFromCallToCall) {
+    auto key_of = [](const char* name) {
+        const std::string sk = from_hex(testutil::rfc8032_vector(name).secret_hex);
+        return ossl::Ptr<EVP_PKEY>(EVP_PKEY_new_raw_private_key(
+            EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(sk.data()),
+            sk.size()));
+    };
+    auto line_of = [](const char* name) {
+        const std::string spki =
+            from_hex(kSpkiPrefixHex) + testutil::rfc8032_vector(name).public_key;
+        return debug_line("addr " + GenerateAddr(spki));
+    };
+    // The log of signing a transaction of one owner and one input.
+    auto log_of = [](void* k) {
+        CTransaction tx = make_tx({"a"}, 1);
+        CaptureStdout cap;
+        txSign(tx, k);
+        return strip_log_paths(cap.text());
+    };
+    const std::string fail = error_line("pkey is nullptr!");
+    const std::string null_log = fail + debug_line("addr " + GenerateAddr("")) +
+                                 debug_line("sign fail ") + fail + debug_line("sign fail ");
+    ossl::Ptr<EVP_PKEY> second = key_of("TEST 2");
+    ASSERT_TRUE(second);
+    for (const char* order : {"1212", "1n1", "21n2"}) {
+        SCOPED_TRACE(order);
+        for (const char* c = order; *c != '\0'; ++c) {
+            if (*c == 'n') {
+                EXPECT_EQ(log_of(nullptr), null_log);
+            } else if (*c == '1') {
+                EXPECT_EQ(log_of(key.get()), line_of("TEST 1"));
+            } else {
+                EXPECT_EQ(log_of(second.get()), line_of("TEST 2"));
+            }
+        }
+    }
+    // A key freed after signing and the next one made, likely at the same address.
+    for (const char* name : {"TEST 1", "TEST 3", "TEST 2", "TEST 3"}) {
+        SCOPED_TRACE(name);
+        ossl::Ptr<EVP_PKEY> fresh = key_of(name);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(log_of(fresh.get()), line_of(name));
+    }
+}
+
 // A key type whose signatures are randomised (ECDSA) gets one fresh signature per entry; each
 // verifies, and they differ.
 TEST_F(TxSign, RandomisedKeyTypeSignsEachEntry) {
@@ -433,6 +498,62 @@ TEST(TxSignConcurrency, SharedKeyManyThreads) {
     std::cout.rdbuf(real);
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE(t);
+        ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
+        for (const std::string& g : got[t]) {
+            EXPECT_EQ(g, expected[t]);
+        }
+    }
+}
+
+// Texts of a few MB, signed on several threads at once. Their printed text outgrows the heap and
+// is held in a mapping that grows; the threads map and unmap such memory in turn, often at the
+// same addresses. Under ThreadSanitizer, a mapping moved without its knowledge would leave the old
+// place's history behind, and a later mapping there would be reported as racing with the first
+// thread's writes.
+TEST(TxSignConcurrency, LargeTextsManyThreads) {
+    ossl::Ptr<EVP_PKEY> key = rfc8032_test1_key();
+    ASSERT_TRUE(key);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3;
+    // Many owners and few inputs: a text of a few MB that costs a few signatures.
+    std::vector<std::string> inputs;
+    for (int t = 0; t < kThreads; ++t) {
+        std::vector<std::string> owners;
+        for (int k = 0; k < 12000 + 3000 * t; ++k) {
+            owners.push_back("1Owner-" + std::to_string(t) + "-" + std::to_string(k));
+        }
+        inputs.push_back(to_json(make_tx(owners, 1 + t)));
+    }
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } null_buffer;
+    std::streambuf* const real = std::cout.rdbuf(&null_buffer);
+    std::vector<std::string> expected;
+    for (const std::string& in : inputs) {
+        std::string json = in;
+        expected.push_back(txJsonSign(json, key.get()));
+    }
+    std::vector<std::vector<std::string>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                std::string json = inputs[t];
+                got[t].push_back(txJsonSign(json, key.get()));
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    std::cout.rdbuf(real);
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        // Past the size from which the printed text is mapped (1 MiB), and past its first growth.
+        EXPECT_GT(expected[t].size(), size_t{2} << 20);
+        const CTransaction signed_tx = parse_tx(expected[t]);
+        EXPECT_EQ(signed_tx.utxo().multisign_size(), 12000 + 3000 * t);
         ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
         for (const std::string& g : got[t]) {
             EXPECT_EQ(g, expected[t]);
