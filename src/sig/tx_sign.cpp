@@ -55,9 +55,9 @@ bool is_ed25519(const void* key) {
 
 // Signs the texts of one call with one key. Setting up a signing context costs a few per cent of
 // an Ed25519 signature, so it is set up once and each signature works on a copy of it; a copy
-// costs a small part of a set-up, so this pays from the second signature on. Where that
-// fails (or for the null handle) the signature is made by sig, the std::string twin of sig_, which
-// writes the library's failure lines; for a deterministic key both ways give the same bytes.
+// costs a small part of a set-up, so this pays from the second signature on. Where that fails (or
+// for the null handle) the signature is made by sig, the std::string twin of sig_, which writes
+// the library's failure lines; for a deterministic key both ways give the same bytes.
 class Signer {
   public:
     explicit Signer(void* key) : m_key(key) {
@@ -154,37 +154,6 @@ size_t distinct_owners(const pb::RepeatedPtrField<std::string>& owners) {
     return static_cast<size_t>(std::unique(views.begin(), views.end()) - views.begin());
 }
 
-// The "0x" address of the public key that this thread's last signing call derived one for.
-// Deriving an address takes two Keccak-256 digests, about one per cent of a call of one input,
-// and a wallet signs call after call with the same key. The memo is keyed by the public key's
-// bytes, never by the key handle, whose address a later key may reuse. It is plain bytes, so a
-// thread needs nothing set up or torn down for it.
-struct AddressMemo {
-    bool valid;
-    size_t pub_len;
-    unsigned char pub[128];  // a DER public key of Ed25519 is 44 bytes; longer ones are not kept
-    size_t addr_len;
-    char addr[48];  // "0x" and 40 digits
-};
-thread_local AddressMemo t_address_memo;
-
-std::string address_of(const std::string& pub) {
-    AddressMemo& memo = t_address_memo;
-    if (memo.valid && memo.pub_len == pub.size() &&
-        std::memcmp(memo.pub, pub.data(), pub.size()) == 0) {
-        return std::string(memo.addr, memo.addr_len);
-    }
-    std::string addr = GenerateAddr(pub);
-    memo.valid = pub.size() <= sizeof(memo.pub) && addr.size() <= sizeof(memo.addr);
-    if (memo.valid) {
-        memo.pub_len = pub.size();
-        std::memcpy(memo.pub, pub.data(), pub.size());
-        memo.addr_len = addr.size();
-        std::memcpy(memo.addr, addr.data(), addr.size());
-    }
-    return addr;
-}
-
 // The key's public forms, the same for every record of one call and computed at most once: its DER
 // public key (getPubStr), stored in every CSign, and its "0x" address for the debug line.
 class PublicKeyForms {
@@ -200,7 +169,7 @@ class PublicKeyForms {
     }
     const std::string& address() {
         if (!m_have_addr) {
-            m_addr = address_of(public_key());
+            m_addr = GenerateAddr(public_key());
             m_have_addr = true;
         }
         return m_addr;

@@ -35,7 +35,6 @@
 #include "sig/sig.h"
 #include "sig/sigTx.h"
 #include "test_util.h"
-#include "unit/ed25519_vectors.h"
 #include "unit/proto_json.h"
 #include "unit/tx_verify.h"
 
@@ -297,53 +296,6 @@ TEST_F(TxSign, NullKey) {
     ASSERT_EQ(u.multisign_size(), 2);
     for (const CSign& s : u.multisign()) {
         EXPECT_EQ(s.SerializeAsString(), "");
-    }
-}
-
-// Calls on one thread that alternate between keys, the null handle among them, each write the
-// address of their own key, also when a key is freed and the next one is made in its place.
-TEST_F(TxSign, AddressLineFollowsTheKeyFromCallToCall) {
-    auto key_of = [](const char* name) {
-        const std::string sk = from_hex(testutil::rfc8032_vector(name).secret_hex);
-        return ossl::Ptr<EVP_PKEY>(EVP_PKEY_new_raw_private_key(
-            EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(sk.data()),
-            sk.size()));
-    };
-    auto line_of = [](const char* name) {
-        const std::string spki =
-            from_hex(kSpkiPrefixHex) + testutil::rfc8032_vector(name).public_key;
-        return debug_line("addr " + GenerateAddr(spki));
-    };
-    // The log of signing a transaction of one owner and one input.
-    auto log_of = [](void* k) {
-        CTransaction tx = make_tx({"a"}, 1);
-        CaptureStdout cap;
-        txSign(tx, k);
-        return strip_log_paths(cap.text());
-    };
-    const std::string fail = error_line("pkey is nullptr!");
-    const std::string null_log = fail + debug_line("addr " + GenerateAddr("")) +
-                                 debug_line("sign fail ") + fail + debug_line("sign fail ");
-    ossl::Ptr<EVP_PKEY> second = key_of("TEST 2");
-    ASSERT_TRUE(second);
-    for (const char* order : {"1212", "1n1", "21n2"}) {
-        SCOPED_TRACE(order);
-        for (const char* c = order; *c != '\0'; ++c) {
-            if (*c == 'n') {
-                EXPECT_EQ(log_of(nullptr), null_log);
-            } else if (*c == '1') {
-                EXPECT_EQ(log_of(key.get()), line_of("TEST 1"));
-            } else {
-                EXPECT_EQ(log_of(second.get()), line_of("TEST 2"));
-            }
-        }
-    }
-    // A key freed after signing and the next one made, likely at the same address.
-    for (const char* name : {"TEST 1", "TEST 3", "TEST 2", "TEST 3"}) {
-        SCOPED_TRACE(name);
-        ossl::Ptr<EVP_PKEY> fresh = key_of(name);
-        ASSERT_TRUE(fresh);
-        EXPECT_EQ(log_of(fresh.get()), line_of(name));
     }
 }
 
