@@ -406,6 +406,44 @@ TEST_F(TxSign, JsonEdgeCases) {
 
 // ---- concurrency ----
 
+// What sign_on_threads gives: each text signed once on this thread, and |rounds| times on a thread
+// of its own.
+struct ThreadedResults {
+    std::vector<std::string> expected;
+    std::vector<std::vector<std::string>> got;
+};
+
+// sign_on_threads signs every text of |inputs| with |key|, first on this thread and then, all
+// at once, |rounds| times on one thread per text. The log lines go to a buffer that keeps
+// nothing, so the threads share no written state (a capture buffer would be a shared string).
+ThreadedResults sign_on_threads(const std::vector<std::string>& inputs, void* key, int rounds) {
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } null_buffer;
+    std::streambuf* const real = std::cout.rdbuf(&null_buffer);
+    ThreadedResults r;
+    for (const std::string& in : inputs) {
+        std::string json = in;
+        r.expected.push_back(txJsonSign(json, key));
+    }
+    r.got.resize(inputs.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < inputs.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < rounds; ++k) {
+                std::string json = inputs[t];
+                r.got[t].push_back(txJsonSign(json, key));
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    std::cout.rdbuf(real);
+    return r;
+}
+
 // Eight threads sign different transactions with one shared key handle; each result equals the
 // single-threaded one. Run under ThreadSanitizer by the test script.
 TEST(TxSignConcurrency, SharedKeyManyThreads) {
@@ -421,38 +459,12 @@ TEST(TxSignConcurrency, SharedKeyManyThreads) {
         }
         inputs.push_back(to_json(make_tx(owners, 1 + t % 3)));
     }
-    // The log lines go to a buffer that keeps nothing, so the threads share no written state (a
-    // capture buffer would be a shared string).
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } null_buffer;
-    std::streambuf* const real = std::cout.rdbuf(&null_buffer);
-    // Reference results on this thread.
-    std::vector<std::string> expected;
-    for (const std::string& in : inputs) {
-        std::string json = in;
-        expected.push_back(txJsonSign(json, key.get()));
-    }
-    std::vector<std::vector<std::string>> got(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::string json = inputs[t];
-                got[t].push_back(txJsonSign(json, key.get()));
-            }
-        });
-    }
-    for (std::thread& th : threads) {
-        th.join();
-    }
-    std::cout.rdbuf(real);
+    const ThreadedResults r = sign_on_threads(inputs, key.get(), kRounds);
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE(t);
-        ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
-        for (const std::string& g : got[t]) {
-            EXPECT_EQ(g, expected[t]);
+        ASSERT_EQ(r.got[t].size(), static_cast<size_t>(kRounds));
+        for (const std::string& g : r.got[t]) {
+            EXPECT_EQ(g, r.expected[t]);
         }
     }
 }
@@ -476,39 +488,16 @@ TEST(TxSignConcurrency, LargeTextsManyThreads) {
         }
         inputs.push_back(to_json(make_tx(owners, 1 + t)));
     }
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } null_buffer;
-    std::streambuf* const real = std::cout.rdbuf(&null_buffer);
-    std::vector<std::string> expected;
-    for (const std::string& in : inputs) {
-        std::string json = in;
-        expected.push_back(txJsonSign(json, key.get()));
-    }
-    std::vector<std::vector<std::string>> got(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::string json = inputs[t];
-                got[t].push_back(txJsonSign(json, key.get()));
-            }
-        });
-    }
-    for (std::thread& th : threads) {
-        th.join();
-    }
-    std::cout.rdbuf(real);
+    const ThreadedResults r = sign_on_threads(inputs, key.get(), kRounds);
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE(t);
         // Past the size from which the printed text is mapped (1 MiB), and past its first growth.
-        EXPECT_GT(expected[t].size(), size_t{2} << 20);
-        const CTransaction signed_tx = parse_tx(expected[t]);
+        EXPECT_GT(r.expected[t].size(), size_t{2} << 20);
+        const CTransaction signed_tx = parse_tx(r.expected[t]);
         EXPECT_EQ(signed_tx.utxo().multisign_size(), 12000 + 3000 * t);
-        ASSERT_EQ(got[t].size(), static_cast<size_t>(kRounds));
-        for (const std::string& g : got[t]) {
-            EXPECT_EQ(g, expected[t]);
+        ASSERT_EQ(r.got[t].size(), static_cast<size_t>(kRounds));
+        for (const std::string& g : r.got[t]) {
+            EXPECT_EQ(g, r.expected[t]);
         }
     }
 }
