@@ -29,13 +29,7 @@
 #include <google/protobuf/wire_format_lite.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
 
 #include "codec/Sutil.h"
 #include "codec/base58.h"
@@ -432,14 +426,6 @@ const std::string& transaction_type_url() {
 #endif
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TX_SIGN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TX_SIGN_ASAN 1
-#endif
-#endif
-
 #if defined(__linux__)
 constexpr bool kCanMap = true;
 
@@ -454,10 +440,9 @@ void* map_pages(size_t size) {
 }
 
 void unmap_pages(void* p, size_t size) {
-#if defined(TX_SIGN_ASAN)
-    // Whatever the arena poisoned in the block must not stay poisoned for the next mapping there.
-    __asan_unpoison_memory_region(p, size);
-#endif
+    // Whatever the arena poisoned in the block must not stay poisoned for the next mapping there
+    // (nothing outside AddressSanitizer).
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
     munmap(p, size);
 }
 
