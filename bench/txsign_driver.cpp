@@ -12,7 +12,8 @@
 //       writes an unsigned transaction of <inputs> inputs and as many distinct owners to a
 //       scratch file and starts a fresh copy of itself ("memory-child <file>") that reads it,
 //       signs it once and reports the growth of its peak resident size (VmHWM) during the call,
-//       beside the sizes of the input and output texts.
+//       beside the sizes of the input and output texts, and what stays resident once both texts
+//       are freed.
 //
 // Standard output carries the library's debug lines; send it to /dev/null. Figures go to stderr.
 
@@ -39,6 +40,18 @@ long peak_rss_kb() {
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+// The resident size of this process now, in kB.
+long rss_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
             return std::atol(line.c_str() + 6);
         }
     }
@@ -124,22 +137,31 @@ int run_memory_child(const char* path) {
     std::string small = txbench::unsigned_tx_json(1, true);
     txJsonSign(small, txbench::bench_key());
 
+    const long resident_before = rss_kb();
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string json(static_cast<size_t>(in.tellg()), '\0');
     in.seekg(0);
     in.read(&json[0], static_cast<std::streamsize>(json.size()));
+    in.close();
     const size_t input_size = json.size();
     const long before = peak_rss_kb();
-    const std::string result = txJsonSign(json, txbench::bench_key());
+    std::string result = txJsonSign(json, txbench::bench_key());
     const long after = peak_rss_kb();
+    const bool same = json == result;
+    const size_t output_size = result.size();
+    // What stays resident once the caller has let go of both texts.
+    std::string().swap(json);
+    std::string().swap(result);
+    const long resident_after = rss_kb();
     const double mb = 1e6;
-    const double floor = double(input_size + result.size()) / mb;
+    const double floor = double(input_size + output_size) / mb;
     const double growth = double(after - before) * 1024 / mb;
     std::fprintf(stderr,
                  "memory input %.1f MB output %.1f MB (floor %.1f MB) peak growth %.1f MB "
-                 "ratio %.2f\n",
-                 input_size / mb, result.size() / mb, floor, growth, growth / floor);
-    return json == result ? 0 : 1;
+                 "ratio %.2f; left resident after the call %.1f MB\n",
+                 input_size / mb, output_size / mb, floor, growth, growth / floor,
+                 double(resident_after - resident_before) * 1024 / mb);
+    return same ? 0 : 1;
 }
 
 int run_memory(int inputs) {

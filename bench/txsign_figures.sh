@@ -5,7 +5,8 @@
 #         (distinct=0) or all owners distinct (distinct=1), and their ratio to the floor;
 # faults: minor page faults per call;
 # memory: peak memory growth of one call on a ~10 MB text with as many distinct owners as inputs
-#         (80000 by default), relative to the sizes of its input and output texts.
+#         (80000 by default), relative to the sizes of its input and output texts, and what stays
+#         resident once both texts are freed.
 # The library's debug lines go to /dev/null, as in a process whose output is redirected there.
 set -euo pipefail
 driver=$(readlink -f "${1:?usage: txsign_figures.sh <txsign_driver> [instr|faults|memory|all]}")

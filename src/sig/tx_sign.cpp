@@ -429,14 +429,17 @@ const std::string& transaction_type_url() {
 #if defined(__linux__)
 constexpr bool kCanMap = true;
 
-// map_pages returns |size| bytes of fresh zeroed pages, or throws std::bad_alloc as operator new
-// does.
-void* map_pages(size_t size) {
+// try_map_pages returns |size| bytes of fresh zeroed pages, or null.
+void* try_map_pages(size_t size) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    return p;
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// try_remap_pages grows the mapping of |old_size| bytes at |p| to |size| bytes, moving it if need
+// be, and returns where it is now; on failure it returns null and the mapping stays as it was.
+void* try_remap_pages(void* p, size_t old_size, size_t size) {
+    void* grown = mremap(p, old_size, size, MREMAP_MAYMOVE);
+    return grown == MAP_FAILED ? nullptr : grown;
 }
 
 void unmap_pages(void* p, size_t size) {
@@ -451,7 +454,8 @@ void unmap_pages(void* p, size_t size) {
 void drop_pages(void* p, size_t size) { madvise(p, size, MADV_DONTNEED); }
 #else
 constexpr bool kCanMap = false;
-void* map_pages(size_t) { throw std::bad_alloc(); }
+void* try_map_pages(size_t) { return nullptr; }
+void* try_remap_pages(void*, size_t, size_t) { return nullptr; }
 void unmap_pages(void*, size_t) {}
 void drop_pages(void*, size_t) {}
 #endif
@@ -464,6 +468,12 @@ void drop_pages(void*, size_t) {}
 // mremap moves: the shadow of the old place would stay, and later memory mapped there would be
 // reported as racing with this thread's writes, in any code. Under it the buffer grows by mapping,
 // copying and unmapping instead.
+//
+// The printer that writes into the buffer is not written for exceptions passing through it: one
+// thrown out of Next unwinds its own output stream, which then flushes into this buffer
+// half-updated. So a buffer that cannot grow refuses, as the stream interface provides (Next
+// returns false; the printer then writes its remaining output into scratch space of its own and
+// calls Next no more), and remembers it; the caller asks failed() once the printer has returned.
 class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
   public:
     GrowingBuffer() = default;
@@ -478,8 +488,12 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
     }
 
     bool Next(void** data, int* size) override {
-        if (m_size == m_capacity) {
-            grow(std::max(kFirstCapacity, 2 * m_capacity));
+        if (m_failed) {
+            return false;
+        }
+        if (m_size == m_capacity && !grow(std::max(kFirstCapacity, 2 * m_capacity))) {
+            m_failed = true;
+            return false;
         }
         const size_t chunk = std::min(m_capacity - m_size, static_cast<size_t>(INT_MAX));
         *data = m_data + m_size;
@@ -489,6 +503,9 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
     }
     void BackUp(int count) override { m_size -= static_cast<size_t>(count); }
     int64_t ByteCount() const override { return static_cast<int64_t>(m_size); }
+
+    // failed tells whether the buffer could not grow at some point: what was written then is lost.
+    bool failed() const { return m_failed; }
 
     // move_to replaces |out| with the text written, and leaves the buffer empty. A mapped text is
     // copied a piece at a time and each piece's pages are given back once copied, so that the text
@@ -518,21 +535,24 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
     static constexpr size_t kMapFrom = size_t{1} << 20;
     static constexpr size_t kMoveStep = size_t{1} << 20;
 
-    // grow makes the capacity |capacity|, keeping the |m_size| bytes written so far. A failure
-    // throws std::bad_alloc, as a std::string that cannot grow does.
-    void grow(size_t capacity) {
+    // grow makes the capacity |capacity|, keeping the |m_size| bytes written so far, and returns
+    // true; on failure it returns false with the buffer as it was.
+    bool grow(size_t capacity) {
         if (kCanMap && capacity >= kMapFrom) {
             void* grown = nullptr;
 #if defined(__linux__) && !defined(TX_SIGN_TSAN)
             if (m_mapped) {
-                grown = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
-                if (grown == MAP_FAILED) {
-                    throw std::bad_alloc();
+                grown = try_remap_pages(m_data, m_capacity, capacity);
+                if (grown == nullptr) {
+                    return false;
                 }
             }
 #endif
             if (grown == nullptr) {
-                grown = map_pages(capacity);
+                grown = try_map_pages(capacity);
+                if (grown == nullptr) {
+                    return false;
+                }
                 std::memcpy(grown, m_data, m_size);
                 if (m_mapped) {
                     unmap_pages(m_data, m_capacity);
@@ -543,34 +563,54 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
             m_data = static_cast<char*>(grown);
             m_capacity = capacity;
             m_mapped = true;
-            return;
+            return true;
         }
         void* grown = std::realloc(m_data, capacity);
         if (grown == nullptr) {
-            throw std::bad_alloc();
+            return false;
         }
         m_data = static_cast<char*>(grown);
         m_capacity = capacity;
+        return true;
     }
 
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
     bool m_mapped = false;
+    bool m_failed = false;
 };
 
 // The arena of one txJsonSign call starts in a block on the stack, which holds a transaction of a
 // few inputs. Larger ones take blocks that double in size. Those below kArenaMapFrom bytes (less
 // than that in all, enough for a transaction of a thousand inputs) come from the heap, which keeps
 // them for the next call; the rest are mapped, kArenaMaxBlock bytes each (or one request's size
-// where that is more), so that a large transaction's message leaves at most that first part
-// behind in the heap. The characters of its longer strings are heap allocations of their own.
+// where that is more), so that they go back to the system with the arena.
+//
+// What does stay after a large call is the characters of the message's strings. Protobuf keeps
+// them outside the arena, as std::string allocations of their own (every signature, public key,
+// owner and hash is too long to be held inline). Freed with the arena, they become free heap,
+// which glibc keeps resident for later allocations: it gives memory back only from the top of the
+// heap, and small chunks it holds back for reuse stay in use there. Measured in a fresh process
+// after the caller has freed both texts (bench/txsign_driver.cpp, memory mode): 20,000 owners and
+// inputs, 9.6 MB printed, leave 6.8 MB; 80,000, 38 MB printed, 24 MB; 300,000, 144 MB printed,
+// 87 MB. Calls that follow reuse it rather than add to it. Freeing the strings in the order they
+// were allocated does not change it; only a process-wide call (malloc_trim) would give it back,
+// and a call of this library leaves the process's heap to the process.
 constexpr size_t kArenaFirstBlock = 4096;
 constexpr size_t kArenaMapFrom = size_t{1} << 20;
 constexpr size_t kArenaMaxBlock = kArenaMapFrom;
 
+// Like the arena's default, operator new, a block that cannot be had throws std::bad_alloc.
 void* arena_block_alloc(size_t size) {
-    return kCanMap && size >= kArenaMapFrom ? map_pages(size) : ::operator new(size);
+    if (kCanMap && size >= kArenaMapFrom) {
+        void* block = try_map_pages(size);
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+    return ::operator new(size);
 }
 
 void arena_block_dealloc(void* block, size_t size) {
@@ -620,16 +660,19 @@ std::string txJsonSign(std::string& json, void* key) {
     {
         tx_signing::GrowingBuffer out;
         {
-            // The status is always OK here: the type URL names a message of the generated pool,
-            // which the resolver finds; the bytes are an encoding this call just wrote of that
-            // type, of at most INT_MAX bytes (a larger transaction encodes as nothing); the schema
-            // has no enum, Any or well-known type whose value the printer could refuse; the
-            // strings were checked as UTF-8 when the text was read; and the buffer grows or
-            // throws, never refuses.
+            // The status says nothing the code below needs: the type URL names a message of the
+            // generated pool, which the resolver finds; the bytes are an encoding this call just
+            // wrote of that type, of at most INT_MAX bytes (a larger transaction encodes as
+            // nothing); the schema has no enum, Any or well-known type whose value the printer
+            // could refuse; and the strings were checked as UTF-8 when the text was read. A buffer
+            // that could not grow is told by the buffer itself.
             pb::io::ArrayInputStream in(encoded.data(), static_cast<int>(encoded.size()));
             (void)pb::util::BinaryToJsonStream(tx_signing::type_resolver(),
                                                tx_signing::transaction_type_url(), &in, &out,
                                                pb::util::JsonPrintOptions());
+        }
+        if (out.failed()) {
+            throw std::bad_alloc();
         }
         std::string().swap(encoded);
         out.move_to(json);
