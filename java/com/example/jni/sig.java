@@ -27,7 +27,10 @@ public final class sig {
     /** Verifies a Base64 signature of the UTF-8 bytes of {@code msg}. */
     public static native boolean vefmessage(long key, String msg, String sigBase64);
 
-    /** Signs a transaction given as its JSON text and returns the signed transaction's JSON. */
+    /**
+     * Signs a transaction given as its JSON text and returns the signed transaction's JSON; {@code
+     * null} when memory runs out.
+     */
     public static native String sigTx(long key, String txJson);
 
     /** The key's address as the companion library gives it; an empty text when it gives none. */
