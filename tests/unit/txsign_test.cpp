@@ -38,6 +38,7 @@
 #include "unit/proto_json.h"
 #include "unit/tx_verify.h"
 
+using prototest::from_json;
 using prototest::to_json;
 using testutil::Bytes;
 using testutil::CaptureStdout;
@@ -803,9 +804,14 @@ TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
         expect_same_as_previous(text, key.get());
         std::string json = text;
         CaptureStdout cap;
-        CTransaction signed_tx = parse_tx(txJsonSign(json, key.get()));
+        const std::string signed_text = txJsonSign(json, key.get());
+        CTransaction signed_tx;
+        ASSERT_TRUE(from_json(signed_text, &signed_tx)) << signed_text.substr(0, 300);
         const size_t after = signed_tx.utxo().ByteSizeLong();
+        // One new entry per distinct owner, after those the text brought; they are removed below.
         const std::set<std::string> owners(tx.utxo().owner().begin(), tx.utxo().owner().end());
+        ASSERT_EQ(signed_tx.utxo().multisign_size(),
+                  tx.utxo().multisign_size() + static_cast<int>(owners.size()));
         for (size_t k = 0; k < owners.size(); ++k) {
             signed_tx.mutable_utxo()->mutable_multisign()->RemoveLast();
         }
