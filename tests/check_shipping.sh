@@ -11,12 +11,12 @@
 # checked without them: the sanitizers record each instrumented file under the compiler's own path
 # for their reports, and such libraries are never shipped.)
 set -euo pipefail
-jni=$1
-companion=$2
 if [ $# -ne 2 ] && [ $# -ne 4 ]; then
   echo "usage: check_shipping.sh <JNI library> <companion library> [<source folder> <build folder>]" >&2
   exit 2
 fi
+jni=$1
+companion=$2
 source_dir=${3:-}
 build_dir=${4:-}
 failures=0

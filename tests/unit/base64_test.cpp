@@ -179,19 +179,14 @@ TEST(Base64Decode, ExhaustedBudgetEndsTheText) {
             reinterpret_cast<const unsigned char*>(buf.get()), static_cast<int>(c.text.size()));
         EXPECT_EQ(std::string(v.begin(), v.end()), c.want) << c.text;
     }
-    // The budget ends the text before a '=' that follows it in memory.
-    const std::string text = "Zm9vYg==";
-    auto buf = exact_copy(text);
-    EXPECT_EQ(b64.Decode(buf.get(), 7), "foob");
-    // "Z=" followed by a '=' outside the budget is still a lone '=': malformed.
-    EXPECT_EQ(b64.Decode("Z==", 2), "");
 }
 
 // Decode reads at most |length| characters, also where the text goes on in memory: a character
-// past the length is neither decoded nor looked at. Each case is decoded twice: from the whole
-// text with a shorter length (a character read past the length changes the result), and from
-// only its first |length| characters in a heap block of exactly that size (AddressSanitizer
-// reports a read past them).
+// past the length is neither decoded nor looked at. In every case the text goes on with a character
+// that changes the result if the decoder takes it, or if it looks at it after an '=' (the comments
+// give that result), so the whole-text decode below catches such a read in any build. The same
+// length over a heap block of exactly |length| characters lets AddressSanitizer report the reads
+// that leave the result as it is.
 TEST(Base64Decode, ReadsAtMostLengthCharacters) {
     struct Case {
         std::string text;
@@ -199,14 +194,16 @@ TEST(Base64Decode, ReadsAtMostLengthCharacters) {
         std::string want;
     };
     const Case cases[] = {
-        {"TWFu", 3, "Ma"},       // "u" would complete the group: "Man"
-        {"TWFu", 4, "Man"},      // the whole text
-        {"TWFuTWFu", 5, "Man"},  // one symbol of the next group is dropped
-        {"TWFuT==", 6, ""},      // a lone '=' after one symbol fails; the '=' after it is not seen
-        {"TWFuT=TWFu", 6, ""},   // the same with symbols after it
-        {"TQ==", 3, "M"},        // an '=' after two symbols is padding, the next one is not read
-        {"Zm9vYg==", 7, "foob"},
-        {"Zm9v\nYmFy", 5, "foo"},  // skipped characters count against the length
+        {"TWFu", 3, "Ma"},       // one character more: "Man"
+        {"TWFuTWFu", 5, "Man"},  // one more: "ManM"
+        // A lone '=' after one symbol fails; seen with the '=' after it, the two are padding and
+        // the text gives "Man".
+        {"TWFuT==", 6, ""},
+        {"TWE=TWFu", 4, "Ma"},        // the length ends at an '='; one more: "Ma\x13"
+        {"Zm9vYg==Zm9v", 8, "foob"},  // the length ends at "=="; one more: "foob\x06"
+        // Skipped characters count against the length; else "F" is taken too: "fooba".
+        {"Zm9v\nYmFy", 7, "foob"},
+        {"Zm9v*YmFy", 7, "foob"},
     };
     Base64 b64;
     for (const Case& c : cases) {

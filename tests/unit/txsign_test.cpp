@@ -38,6 +38,7 @@
 #include "unit/proto_json.h"
 #include "unit/tx_verify.h"
 
+using prototest::from_json;
 using prototest::to_json;
 using testutil::Bytes;
 using testutil::CaptureStdout;
@@ -505,9 +506,17 @@ TEST(TxSignConcurrency, LargeTextsManyThreads) {
 // ---- The previous implementation, kept as the reference for differential tests ----
 //
 // txSign and txJsonSign as they stood before the signing context was reused, the message moved to
-// an arena and the multiSign entries written straight into the encoding: every step as the
-// algorithm states it, through sig_ and a heap message, printed by MessageToJsonString. The
-// current functions must give the same bytes, the same argument and the same log lines.
+// an arena and the multiSign entries written straight into the encoding. The reference builds the
+// signed transaction the plain way, step by step with the message classes: JsonStringToMessage
+// reads the text into a heap CTransaction (a refused text signs as the empty transaction); for
+// owner k, input k (if there is one and it has no contractAddr) is signed by sig_ over the
+// getsha256hash text of its encoding, an "addr" debug line is written, and its vinSign gets the
+// signature and getPubStr's key; each distinct owner then gets a CSign appended by add_multisign,
+// holding sig_'s signature of the getsha256hash text of a copy of the utxo block with multiSign
+// cleared (one signature serves every entry for an Ed25519 key, other keys sign once per entry)
+// and getPubStr's key; every input or entry whose signature failed writes "sign fail "; and
+// MessageToJsonString prints the message into the argument, which is returned. The current
+// functions must give the same bytes, the same argument and the same log lines.
 namespace previous {
 
 bool is_ed25519(const void* key) {
@@ -803,9 +812,14 @@ TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
         expect_same_as_previous(text, key.get());
         std::string json = text;
         CaptureStdout cap;
-        CTransaction signed_tx = parse_tx(txJsonSign(json, key.get()));
+        const std::string signed_text = txJsonSign(json, key.get());
+        CTransaction signed_tx;
+        ASSERT_TRUE(from_json(signed_text, &signed_tx)) << signed_text.substr(0, 300);
         const size_t after = signed_tx.utxo().ByteSizeLong();
+        // One new entry per distinct owner, after those the text brought; they are removed below.
         const std::set<std::string> owners(tx.utxo().owner().begin(), tx.utxo().owner().end());
+        ASSERT_EQ(signed_tx.utxo().multisign_size(),
+                  tx.utxo().multisign_size() + static_cast<int>(owners.size()));
         for (size_t k = 0; k < owners.size(); ++k) {
             signed_tx.mutable_utxo()->mutable_multisign()->RemoveLast();
         }
