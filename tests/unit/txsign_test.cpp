@@ -831,11 +831,17 @@ TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
     for (size_t len = 0; len <= 140; len += 2) {
         SCOPED_TRACE("small, owner length " + std::to_string(len));
         check(make_tx({std::string(len, 'o')}, 0));
+        if (HasFailure()) {
+            return;  // one wrong text is enough; the next ones would print theirs too
+        }
     }
     // Near 16384: one input and a long owner text.
     for (size_t len = 16000; len <= 16300; len += 7) {
         SCOPED_TRACE("medium, owner length " + std::to_string(len));
         check(make_tx({std::string(len, 'o')}, 1));
+        if (HasFailure()) {
+            return;
+        }
     }
     // Near 2097152: many owners and no inputs, so one signature serves every entry.
     for (int owners : {13000, 19000}) {
@@ -845,6 +851,9 @@ TEST_F(TxSign, JsonSameAsPreviousAcrossLengthBoundaries) {
             names.push_back("1Owner" + std::to_string(1000000 + k) + std::string(20, 'x'));
         }
         check(make_tx(names, 0));
+        if (HasFailure()) {
+            return;
+        }
     }
     // Each boundary was crossed, and texts on either side of it were checked too.
     for (const std::pair<size_t, size_t>& crossing :
