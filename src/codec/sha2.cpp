@@ -96,29 +96,44 @@ const char* const sha2_hex_digits = "0123456789abcdef";
 
 // Bytes of stack below its caller's stack pointer that a compression may have written, by
 // routine. Built optimised, every routine is a leaf (its helpers are inlined; SHA-NI's entry point
-// jumps to its body) reached through a pointer, so its frame lies within these bytes. The frames
-// GCC lays out at -O2 (-fstack-usage shows them) are 56 bytes for the portable routines and
-// Transform (136 for portable SHA-512), 64 for SHA-NI, 872 for AVX2 SHA-256, whose table holds
-// two schedules of 64 words, and 2120 for AVX2 SHA-512 (two schedules of 80 words); clang's are
-// 144 and 256 for the portable routines, 88, 728 and 1784. A leaf may also use the 128-byte red
-// zone below the stack pointer. The bounds leave room for a compiler that lays frames out
-// differently. An unoptimised build calls the helpers and nests deeper; there the wipe covers
-// only the top of what was used.
+// jumps to its body) reached through a pointer, so what it writes is its return address, its own
+// frame and at most the 128-byte red zone below that. The AVX2 frames hold a table of two schedules
+// (512 bytes for SHA-256, 1280 for SHA-512) beside spilled vectors; the other routines keep spilled
+// words and saved registers only. The bounds leave room over that for the layout of any compiler,
+// and are not taken from the layout of one: test Sha2StackWipe runs every routine this CPU has in
+// an optimised tree and fails when a byte left on the stack below a hash call depends on the
+// message, which a bound too small for a frame leaves. An unoptimised build calls the helpers and
+// nests deeper, and AddressSanitizer gives frames redzones; there the wipe covers only the top of
+// what was used.
 constexpr size_t kSmallBlockStack = 512;
 constexpr size_t kAvx2Sha256BlockStack = 1280;
 constexpr size_t kAvx2Sha512BlockStack = 2560;
 // Also the bound of a routine not named above, which only a test puts in.
 constexpr size_t kMaxBlockStack = kAvx2Sha512BlockStack;
+static_assert(kSmallBlockStack <= kMaxBlockStack && kAvx2Sha256BlockStack <= kMaxBlockStack,
+              "wipe_stack_below wipes at most kMaxBlockStack bytes");
 
-// wipe_block_stack wipes the |n| bytes of stack right below its caller's frame (|n| at most
-// kMaxBlockStack). Called by the function that has just run a compression, from the same frame,
-// it gets the same stack the compression had, and the top of its buffer lies over the
-// compression's frame. It is never inlined, so that it has a frame of its own there, and the
-// buffer's address goes to the wipe, so the buffer is really there. The wipe costs about a cycle
-// per 8 bytes, hence a bound per routine rather than the largest for all.
-__attribute__((noinline)) void wipe_block_stack(size_t n) {
+// wipe_stack_below wipes the top |n| bytes of a buffer of kMaxBlockStack bytes in its own frame,
+// which lies right below its return address (at most an alignment slot between). Never inlined,
+// so that the frame is there; the buffer's address goes to the wipe, so the buffer is really in
+// it. The wipe costs about a cycle per 8 bytes, hence a bound per routine rather than the largest
+// for all.
+__attribute__((noinline)) void wipe_stack_below(size_t n) {
     unsigned char frame[kMaxBlockStack];
     sdk::wipe(frame + sizeof(frame) - n, n);
+}
+
+// wipe_block_stack wipes |n| bytes of stack from just below its caller's stack pointer down (|n|
+// at most kMaxBlockStack). The function that has just run a compression calls it from the same
+// frame, at the same stack pointer, so wipe_stack_below's return address takes the slot the
+// compression's had and its buffer lies over the compression's frame. The empty asm statement after
+// the call keeps the call from being the caller's last act: the compiler would otherwise make it a
+// jump after the caller has popped its frame (GCC and clang do so in sha256_Update, sha512_Update,
+// sha512_Last and the Transforms), and the wipe would run that frame's size higher up than the
+// compression did.
+__attribute__((always_inline)) inline void wipe_block_stack(size_t n) {
+    wipe_stack_below(n);
+    __asm__ volatile("" ::: "memory");
 }
 
 inline uint32_t rotr32(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
@@ -381,6 +396,22 @@ void set_sha256_blocks(Sha256Blocks fn) {
 
 void set_sha512_blocks(Sha512Blocks fn) {
     active().sha512.store(fn != nullptr ? fn : best_sha512(), std::memory_order_relaxed);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SHA2_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHA2_ASAN 1
+#endif
+#endif
+
+bool block_stack_wipe_is_whole() {
+#if defined(__OPTIMIZE__) && !defined(SHA2_ASAN)
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace sha2_internal
