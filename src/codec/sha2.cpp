@@ -25,9 +25,12 @@
 // routines (portable, AVX2, SHA-NI) and for Transform: a compression wipes nothing itself. The
 // function of this file that ran it wipes the stack the compression used, once per call after
 // its last block (wipe_block_stack; Raw once for its Update and Final steps together), so a long
-// message costs one wipe and not one per block; and Final, End and Raw wipe the context, which
-// holds the pending block (and, for Transform, the schedule). What stays in registers is not
-// cleared: C++ cannot reach it.
+// message costs one wipe and not one per block. The digest, a secret too when the message is one,
+// is written out by functions of their own (store_digest256 and store_digest512; write_hex for the
+// text) called from the same frame before that wipe, or before End's own wipe for the text, so
+// what the compiler stages of it on the stack is wiped with the rest. Final, End and Raw wipe the
+// context, which holds the pending block (and, for Transform, the schedule). What stays in
+// registers is not cleared: C++ cannot reach it.
 
 namespace sha2_internal {
 
@@ -91,8 +94,6 @@ const uint64_t sha512_initial_hash_value[8] = {
     0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL, 0xa54ff53a5f1d36f1ULL,
     0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL, 0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL,
 };
-
-const char* const sha2_hex_digits = "0123456789abcdef";
 
 // Bytes of stack below its caller's stack pointer that a compression may have written, by
 // routine. Built optimised, every routine is a leaf (its helpers are inlined; SHA-NI's entry point
@@ -177,10 +178,21 @@ inline uint64_t small_sigma1_512(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 
 uint8_t* bytes_of(uint32_t* words) { return reinterpret_cast<uint8_t*>(words); }
 uint8_t* bytes_of(uint64_t* words) { return reinterpret_cast<uint8_t*>(words); }
 
-void write_hex(char* out, const uint8_t* digest, size_t len) {
+// The lowercase hex digit of |nibble| (0 to 15): '0' + nibble, and 39 more ('a' - '0' - 10) from
+// 10 on. Computed rather than looked up in a table: a vectorised loop that looks digits up takes
+// each lane out through a stack slot (GCC does so), which leaves the digest's nibbles there.
+inline char hex_digit(unsigned nibble) {
+    const unsigned from_ten = (9 - nibble) >> 31;
+    return static_cast<char>('0' + nibble + 39 * from_ten);
+}
+
+// Never inlined, as store_digest256 and store_digest512: built optimised, the compiler may stage
+// the digest's bytes in stack slots of the function that writes them out, and in a function of
+// its own those slots lie below its caller's frame, where a stack wipe after it reaches them.
+__attribute__((noinline)) void write_hex(char* out, const uint8_t* digest, size_t len) {
     for (size_t i = 0; i < len; ++i) {
-        *out++ = sha2_hex_digits[digest[i] >> 4];
-        *out++ = sha2_hex_digits[digest[i] & 0x0f];
+        *out++ = hex_digit(digest[i] >> 4);
+        *out++ = hex_digit(digest[i] & 0x0f);
     }
     *out = '\0';
 }
@@ -550,6 +562,13 @@ __attribute__((always_inline)) inline bool absorb256(Sha256Blocks compress, _SHA
     return true;
 }
 
+// Writes the chaining words as the digest; never inlined, see write_hex.
+__attribute__((noinline)) void store_digest256(const uint32_t state[8], uint8_t digest[32]) {
+    for (int i = 0; i < 8; ++i) {
+        store_be32(digest + 4 * i, state[i]);
+    }
+}
+
 __attribute__((always_inline)) inline void finish256(Sha256Blocks compress, _SHA256_CTX* context,
                                                      uint8_t digest[32]) {
     uint8_t* buf = bytes_of(context->buffer);
@@ -564,9 +583,7 @@ __attribute__((always_inline)) inline void finish256(Sha256Blocks compress, _SHA
     std::memset(buf + used, 0, 56 - used);
     store_be64(buf + 56, context->bitcount);
     compress(context->state, buf, 1);
-    for (int i = 0; i < 8; ++i) {
-        store_be32(digest + 4 * i, context->state[i]);
-    }
+    store_digest256(context->state, digest);
 }
 
 }  // namespace
@@ -595,6 +612,7 @@ char* sha256_End(_SHA256_CTX* context, char buffer[65]) {
     uint8_t digest[32];
     sha256_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
+    wipe_block_stack(kSmallBlockStack);  // the stack write_hex used, as after a compression
     sdk::wipe(digest, sizeof(digest));
     return buffer + 64;
 }
@@ -742,9 +760,10 @@ __attribute__((always_inline)) inline void last512(Sha512Blocks compress, _SHA51
     compress(context->state, buf, 1);
 }
 
-void store_digest512(const _SHA512_CTX* context, uint8_t digest[64]) {
+// Writes the chaining words as the digest; never inlined, see write_hex.
+__attribute__((noinline)) void store_digest512(const uint64_t state[8], uint8_t digest[64]) {
     for (int i = 0; i < 8; ++i) {
-        store_be64(digest + 8 * i, context->state[i]);
+        store_be64(digest + 8 * i, state[i]);
     }
 }
 
@@ -765,8 +784,10 @@ void sha512_Last(_SHA512_CTX* context) {
 
 void sha512_Final(uint8_t digest[64], _SHA512_CTX* context) {
     if (digest != nullptr) {
-        sha512_Last(context);
-        store_digest512(context, digest);
+        const Sha512Blocks compress = sha2_internal::sha512_blocks();
+        last512(compress, context);
+        store_digest512(context->state, digest);
+        wipe_block_stack(block_stack(compress));
     }
     sdk::wipe(context, sizeof(*context));
 }
@@ -779,6 +800,7 @@ char* sha512_End(_SHA512_CTX* context, char buffer[129]) {
     uint8_t digest[64];
     sha512_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
+    wipe_block_stack(kSmallBlockStack);  // the stack write_hex used, as after a compression
     sdk::wipe(digest, sizeof(digest));
     return buffer + 128;
 }
@@ -791,7 +813,7 @@ void sha512_Raw(const uint8_t* data, size_t len, uint8_t digest[64]) {
     const bool compressed = absorb512(compress, &context, data, len);
     if (digest != nullptr) {
         last512(compress, &context);
-        store_digest512(&context, digest);
+        store_digest512(context.state, digest);
     }
     if (compressed || digest != nullptr) {
         wipe_block_stack(block_stack(compress));

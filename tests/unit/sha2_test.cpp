@@ -607,6 +607,7 @@ alignas(8) uint8_t g_msg[kStackMsg];
 _SHA256_CTX g_ctx256;
 _SHA512_CTX g_ctx512;
 uint8_t g_digest[64];
+char g_text[129];
 
 using StackRun = void (*)(const uint8_t* msg);
 
@@ -664,8 +665,9 @@ struct StackCase {
     StackRun run;
 };
 
-// Update with whole blocks and bytes over; Final and Last after an Update that compresses nothing,
-// so their own compressions hold the message.
+// Update with whole blocks and bytes over; Final, Last and End after an Update that compresses
+// nothing, so their own compressions hold the message. Raw, Data and End also write the digest
+// (or its text) out.
 const StackCase kStackCases256[] = {
     {"sha256_Update",
      [](const uint8_t* m) {
@@ -678,6 +680,14 @@ const StackCase kStackCases256[] = {
          sha256_Update(&g_ctx256, m, 60);
          sha256_Final(g_digest, &g_ctx256);
      }},
+    {"sha256_End",
+     [](const uint8_t* m) {
+         sha256_Init(&g_ctx256);
+         sha256_Update(&g_ctx256, m, 60);
+         sha256_End(&g_ctx256, g_text);
+     }},
+    {"sha256_Raw", [](const uint8_t* m) { sha256_Raw(m, kStackMsg, g_digest); }},
+    {"sha256_Data", [](const uint8_t* m) { sha256_Data(m, kStackMsg, g_text); }},
     {"sha256_Transform",
      [](const uint8_t* m) {
          sha256_Init(&g_ctx256);
@@ -703,6 +713,14 @@ const StackCase kStackCases512[] = {
          sha512_Update(&g_ctx512, m, 120);
          sha512_Final(g_digest, &g_ctx512);
      }},
+    {"sha512_End",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Update(&g_ctx512, m, 120);
+         sha512_End(&g_ctx512, g_text);
+     }},
+    {"sha512_Raw", [](const uint8_t* m) { sha512_Raw(m, kStackMsg, g_digest); }},
+    {"sha512_Data", [](const uint8_t* m) { sha512_Data(m, kStackMsg, g_text); }},
     {"sha512_Transform",
      [](const uint8_t* m) {
          sha512_Init(&g_ctx512);
