@@ -605,8 +605,8 @@ void sha256_Final(uint8_t digest[32], _SHA256_CTX* context) {
 }
 
 char* sha256_End(_SHA256_CTX* context, char buffer[65]) {
-    if (buffer == nullptr) {
-        sdk::wipe(context, sizeof(*context));
+    if (context == nullptr || buffer == nullptr) {
+        sdk::wipe(context, sizeof(*context));  // nothing for a null context
         return nullptr;
     }
     uint8_t digest[32];
@@ -793,8 +793,8 @@ void sha512_Final(uint8_t digest[64], _SHA512_CTX* context) {
 }
 
 char* sha512_End(_SHA512_CTX* context, char buffer[129]) {
-    if (buffer == nullptr) {
-        sdk::wipe(context, sizeof(*context));
+    if (context == nullptr || buffer == nullptr) {
+        sdk::wipe(context, sizeof(*context));  // nothing for a null context
         return nullptr;
     }
     uint8_t digest[64];

@@ -213,6 +213,30 @@ TEST(Sha512, NullDigestOrBufferOnlyClearsTheContext) {
     EXPECT_TRUE(all_zero(ctx));
 }
 
+// End with no context has nothing to finish: it returns NULL and leaves every byte of the buffer
+// as it was (no NUL, no digits); with no buffer either it returns NULL all the same.
+TEST(Sha2End, NullContextWritesNothingAndReturnsNull) {
+    const struct {
+        const char* name;
+        char* (*end)(char* buffer);
+        size_t text;  // hex digits and the NUL
+    } cases[] = {
+        {"sha256_End", [](char* buffer) { return sha256_End(nullptr, buffer); }, 65},
+        {"sha512_End", [](char* buffer) { return sha512_End(nullptr, buffer); }, 129},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer(c.text + 8, '\0');
+        for (size_t i = 0; i < buffer.size(); ++i) {
+            buffer[i] = static_cast<char>(0xA5 ^ (i * 37));
+        }
+        const std::string before = buffer;
+        EXPECT_EQ(c.end(&buffer[0]), nullptr);
+        EXPECT_EQ(Bytes(buffer), Bytes(before));
+        EXPECT_EQ(c.end(nullptr), nullptr);
+    }
+}
+
 TEST(Sha512, BitCountCarriesIntoHighWord) {
     // A low count just below 2^64 bits: absorbing 16 more bytes must carry into the high word.
     _SHA512_CTX ctx;
