@@ -118,6 +118,44 @@ void BM_Sha512Raw(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha512Raw)->Arg(64)->Arg(1 << 10)->Arg(1 << 20)->UseManualTime();
 
+// The incremental forms: Init, one Update of the whole message and Final, each of which wipes
+// the stack its compressions used; the floor runs EVP's Init, Update and Final on a context made
+// once.
+template <typename Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, const uint8_t*, size_t),
+          void (*Final)(uint8_t*, Ctx*), size_t kDigest>
+void BM_ShaUpdate(benchmark::State& state, const EVP_MD* md) {
+    const std::string m = message(static_cast<size_t>(state.range(0)));
+    EVP_MD_CTX* evp = EVP_MD_CTX_new();
+    uint8_t ours[kDigest];
+    unsigned char theirs[EVP_MAX_MD_SIZE];
+    run_paired(
+        state, m.size(),
+        [&] {
+            Ctx ctx;
+            Init(&ctx);
+            Update(&ctx, bytes(m), m.size());
+            Final(ours, &ctx);
+            benchmark::DoNotOptimize(ours);
+        },
+        [&] {
+            EVP_DigestInit_ex(evp, md, nullptr);
+            EVP_DigestUpdate(evp, m.data(), m.size());
+            EVP_DigestFinal_ex(evp, theirs, nullptr);
+            benchmark::DoNotOptimize(theirs);
+        });
+    EVP_MD_CTX_free(evp);
+}
+
+void BM_Sha256Update(benchmark::State& state) {
+    BM_ShaUpdate<_SHA256_CTX, sha256_Init, sha256_Update, sha256_Final, 32>(state, sha256_md());
+}
+BENCHMARK(BM_Sha256Update)->Arg(64)->Arg(1 << 10)->Arg(1 << 20)->UseManualTime();
+
+void BM_Sha512Update(benchmark::State& state) {
+    BM_ShaUpdate<_SHA512_CTX, sha512_Init, sha512_Update, sha512_Final, 64>(state, sha512_md());
+}
+BENCHMARK(BM_Sha512Update)->Arg(64)->Arg(1 << 10)->Arg(1 << 20)->UseManualTime();
+
 // The signing text of a transaction: 64 lowercase hex digits of the SHA-256 of its encoding.
 void BM_GetSha256Hash(benchmark::State& state) {
     const std::string m = message(static_cast<size_t>(state.range(0)));

@@ -1,10 +1,11 @@
 # No path of the build machine in what we build. The source folder is cut from every file name the
-# compiler records, in __FILE__ (so a log line reads "debug:[src/sig/tx_sign.cpp:212]:...") as in
-# the debug information; so is the build folder from the protobuf code generated into it
-# ("src/proto/sign.pb.cc"), and the build folder itself, the compilation folder of the debug
-# information, reads ".". Each folder is mapped as given and with its symbolic links resolved (the
-# compiler's working folder is the resolved one). The build folder may lie inside the source folder:
-# gcc applies the last map that matches and clang the longest, so its maps come after.
+# compiler records, in __FILE__ (so a debug line of tx_sign.cpp begins "debug:[src/sig/tx_sign.cpp:"
+# and the line number follows) as in the debug information; so is the build folder from the
+# protobuf code generated into it ("src/proto/sign.pb.cc"), and the build folder itself, the
+# compilation folder of the debug information, reads ".". Each folder is mapped as given and with
+# its symbolic links resolved (the compiler's working folder is the resolved one). The build folder
+# may lie inside the source folder: gcc applies the last map that matches and clang the longest,
+# so its maps come after.
 file(REAL_PATH "${PROJECT_SOURCE_DIR}" _sdk_source_real)
 file(REAL_PATH "${CMAKE_BINARY_DIR}" _sdk_binary_real)
 set(_sdk_source_dirs "${PROJECT_SOURCE_DIR}" "${_sdk_source_real}")

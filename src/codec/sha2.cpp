@@ -25,9 +25,12 @@
 // routines (portable, AVX2, SHA-NI) and for Transform: a compression wipes nothing itself. The
 // function of this file that ran it wipes the stack the compression used, once per call after
 // its last block (wipe_block_stack; Raw once for its Update and Final steps together), so a long
-// message costs one wipe and not one per block; and Final, End and Raw wipe the context, which
-// holds the pending block (and, for Transform, the schedule). What stays in registers is not
-// cleared: C++ cannot reach it.
+// message costs one wipe and not one per block. The digest, a secret too when the message is one,
+// is written out by functions of their own (store_digest256 and store_digest512; write_hex for the
+// text) called from the same frame before that wipe, or before End's own wipe for the text, so
+// what the compiler stages of it on the stack is wiped with the rest. Final, End and Raw wipe the
+// context, which holds the pending block (and, for Transform, the schedule). What stays in
+// registers is not cleared: C++ cannot reach it.
 
 namespace sha2_internal {
 
@@ -92,33 +95,46 @@ const uint64_t sha512_initial_hash_value[8] = {
     0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL, 0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL,
 };
 
-const char* const sha2_hex_digits = "0123456789abcdef";
-
 // Bytes of stack below its caller's stack pointer that a compression may have written, by
 // routine. Built optimised, every routine is a leaf (its helpers are inlined; SHA-NI's entry point
-// jumps to its body) reached through a pointer, so its frame lies within these bytes. The frames
-// GCC lays out at -O2 (-fstack-usage shows them) are 56 bytes for the portable routines and
-// Transform (136 for portable SHA-512), 64 for SHA-NI, 872 for AVX2 SHA-256, whose table holds
-// two schedules of 64 words, and 2120 for AVX2 SHA-512 (two schedules of 80 words); clang's are
-// 144 and 256 for the portable routines, 88, 728 and 1784. A leaf may also use the 128-byte red
-// zone below the stack pointer. The bounds leave room for a compiler that lays frames out
-// differently. An unoptimised build calls the helpers and nests deeper; there the wipe covers
-// only the top of what was used.
+// jumps to its body) reached through a pointer, so what it writes is its return address, its own
+// frame and at most the 128-byte red zone below that. The AVX2 frames hold a table of two schedules
+// (512 bytes for SHA-256, 1280 for SHA-512) beside spilled vectors; the other routines keep spilled
+// words and saved registers only. The bounds leave room over that for the layout of any compiler,
+// and are not taken from the layout of one: test Sha2StackWipe runs every routine this CPU has in
+// an optimised tree and fails when a byte left on the stack below a hash call depends on the
+// message, which a bound too small for a frame leaves. An unoptimised build calls the helpers and
+// nests deeper, and AddressSanitizer gives frames redzones; there the wipe covers only the top of
+// what was used.
 constexpr size_t kSmallBlockStack = 512;
 constexpr size_t kAvx2Sha256BlockStack = 1280;
 constexpr size_t kAvx2Sha512BlockStack = 2560;
 // Also the bound of a routine not named above, which only a test puts in.
 constexpr size_t kMaxBlockStack = kAvx2Sha512BlockStack;
+static_assert(kSmallBlockStack <= kMaxBlockStack && kAvx2Sha256BlockStack <= kMaxBlockStack,
+              "wipe_stack_below wipes at most kMaxBlockStack bytes");
 
-// wipe_block_stack wipes the |n| bytes of stack right below its caller's frame (|n| at most
-// kMaxBlockStack). Called by the function that has just run a compression, from the same frame,
-// it gets the same stack the compression had, and the top of its buffer lies over the
-// compression's frame. It is never inlined, so that it has a frame of its own there, and the
-// buffer's address goes to the wipe, so the buffer is really there. The wipe costs about a cycle
-// per 8 bytes, hence a bound per routine rather than the largest for all.
-__attribute__((noinline)) void wipe_block_stack(size_t n) {
+// wipe_stack_below wipes the top |n| bytes of a buffer of kMaxBlockStack bytes in its own frame,
+// which lies right below its return address (at most an alignment slot between). Never inlined,
+// so that the frame is there; the buffer's address goes to the wipe, so the buffer is really in
+// it. The wipe costs about a cycle per 8 bytes, hence a bound per routine rather than the largest
+// for all.
+__attribute__((noinline)) void wipe_stack_below(size_t n) {
     unsigned char frame[kMaxBlockStack];
     sdk::wipe(frame + sizeof(frame) - n, n);
+}
+
+// wipe_block_stack wipes |n| bytes of stack from just below its caller's stack pointer down (|n|
+// at most kMaxBlockStack). The function that has just run a compression calls it from the same
+// frame, at the same stack pointer, so wipe_stack_below's return address takes the slot the
+// compression's had and its buffer lies over the compression's frame. The empty asm statement after
+// the call keeps the call from being the caller's last act: the compiler would otherwise make it a
+// jump after the caller has popped its frame (GCC and clang do so in sha256_Update, sha512_Update,
+// sha512_Last and the Transforms), and the wipe would run that frame's size higher up than the
+// compression did.
+__attribute__((always_inline)) inline void wipe_block_stack(size_t n) {
+    wipe_stack_below(n);
+    __asm__ volatile("" ::: "memory");
 }
 
 inline uint32_t rotr32(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
@@ -162,10 +178,21 @@ inline uint64_t small_sigma1_512(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 
 uint8_t* bytes_of(uint32_t* words) { return reinterpret_cast<uint8_t*>(words); }
 uint8_t* bytes_of(uint64_t* words) { return reinterpret_cast<uint8_t*>(words); }
 
-void write_hex(char* out, const uint8_t* digest, size_t len) {
+// The lowercase hex digit of |nibble| (0 to 15): '0' + nibble, and 39 more ('a' - '0' - 10) from
+// 10 on. Computed rather than looked up in a table: a vectorised loop that looks digits up takes
+// each lane out through a stack slot (GCC does so), which leaves the digest's nibbles there.
+inline char hex_digit(unsigned nibble) {
+    const unsigned from_ten = (9 - nibble) >> 31;
+    return static_cast<char>('0' + nibble + 39 * from_ten);
+}
+
+// Never inlined, as store_digest256 and store_digest512: built optimised, the compiler may stage
+// the digest's bytes in stack slots of the function that writes them out, and in a function of
+// its own those slots lie below its caller's frame, where a stack wipe after it reaches them.
+__attribute__((noinline)) void write_hex(char* out, const uint8_t* digest, size_t len) {
     for (size_t i = 0; i < len; ++i) {
-        *out++ = sha2_hex_digits[digest[i] >> 4];
-        *out++ = sha2_hex_digits[digest[i] & 0x0f];
+        *out++ = hex_digit(digest[i] >> 4);
+        *out++ = hex_digit(digest[i] & 0x0f);
     }
     *out = '\0';
 }
@@ -383,6 +410,22 @@ void set_sha512_blocks(Sha512Blocks fn) {
     active().sha512.store(fn != nullptr ? fn : best_sha512(), std::memory_order_relaxed);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SHA2_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHA2_ASAN 1
+#endif
+#endif
+
+bool block_stack_wipe_is_whole() {
+#if defined(__OPTIMIZE__) && !defined(SHA2_ASAN)
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace sha2_internal
 
 namespace {
@@ -519,6 +562,13 @@ __attribute__((always_inline)) inline bool absorb256(Sha256Blocks compress, _SHA
     return true;
 }
 
+// Writes the chaining words as the digest; never inlined, see write_hex.
+__attribute__((noinline)) void store_digest256(const uint32_t state[8], uint8_t digest[32]) {
+    for (int i = 0; i < 8; ++i) {
+        store_be32(digest + 4 * i, state[i]);
+    }
+}
+
 __attribute__((always_inline)) inline void finish256(Sha256Blocks compress, _SHA256_CTX* context,
                                                      uint8_t digest[32]) {
     uint8_t* buf = bytes_of(context->buffer);
@@ -533,9 +583,7 @@ __attribute__((always_inline)) inline void finish256(Sha256Blocks compress, _SHA
     std::memset(buf + used, 0, 56 - used);
     store_be64(buf + 56, context->bitcount);
     compress(context->state, buf, 1);
-    for (int i = 0; i < 8; ++i) {
-        store_be32(digest + 4 * i, context->state[i]);
-    }
+    store_digest256(context->state, digest);
 }
 
 }  // namespace
@@ -557,13 +605,14 @@ void sha256_Final(uint8_t digest[32], _SHA256_CTX* context) {
 }
 
 char* sha256_End(_SHA256_CTX* context, char buffer[65]) {
-    if (buffer == nullptr) {
-        sdk::wipe(context, sizeof(*context));
+    if (context == nullptr || buffer == nullptr) {
+        sdk::wipe(context, sizeof(*context));  // nothing for a null context
         return nullptr;
     }
     uint8_t digest[32];
     sha256_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
+    wipe_block_stack(kSmallBlockStack);  // the stack write_hex used, as after a compression
     sdk::wipe(digest, sizeof(digest));
     return buffer + 64;
 }
@@ -711,9 +760,10 @@ __attribute__((always_inline)) inline void last512(Sha512Blocks compress, _SHA51
     compress(context->state, buf, 1);
 }
 
-void store_digest512(const _SHA512_CTX* context, uint8_t digest[64]) {
+// Writes the chaining words as the digest; never inlined, see write_hex.
+__attribute__((noinline)) void store_digest512(const uint64_t state[8], uint8_t digest[64]) {
     for (int i = 0; i < 8; ++i) {
-        store_be64(digest + 8 * i, context->state[i]);
+        store_be64(digest + 8 * i, state[i]);
     }
 }
 
@@ -734,20 +784,23 @@ void sha512_Last(_SHA512_CTX* context) {
 
 void sha512_Final(uint8_t digest[64], _SHA512_CTX* context) {
     if (digest != nullptr) {
-        sha512_Last(context);
-        store_digest512(context, digest);
+        const Sha512Blocks compress = sha2_internal::sha512_blocks();
+        last512(compress, context);
+        store_digest512(context->state, digest);
+        wipe_block_stack(block_stack(compress));
     }
     sdk::wipe(context, sizeof(*context));
 }
 
 char* sha512_End(_SHA512_CTX* context, char buffer[129]) {
-    if (buffer == nullptr) {
-        sdk::wipe(context, sizeof(*context));
+    if (context == nullptr || buffer == nullptr) {
+        sdk::wipe(context, sizeof(*context));  // nothing for a null context
         return nullptr;
     }
     uint8_t digest[64];
     sha512_Final(digest, context);
     write_hex(buffer, digest, sizeof(digest));
+    wipe_block_stack(kSmallBlockStack);  // the stack write_hex used, as after a compression
     sdk::wipe(digest, sizeof(digest));
     return buffer + 128;
 }
@@ -760,7 +813,7 @@ void sha512_Raw(const uint8_t* data, size_t len, uint8_t digest[64]) {
     const bool compressed = absorb512(compress, &context, data, len);
     if (digest != nullptr) {
         last512(compress, &context);
-        store_digest512(&context, digest);
+        store_digest512(context.state, digest);
     }
     if (compressed || digest != nullptr) {
         wipe_block_stack(block_stack(compress));

@@ -51,7 +51,8 @@ void sha256_Final(uint8_t digest[32], _SHA256_CTX* context);
 
 // sha256_End finishes the hash and writes it to |buffer| (at least 65 bytes) as 64 lowercase hex
 // digits and a NUL. It returns a pointer to that NUL (|buffer| + 64), not to the start. A NULL
-// |buffer| only clears the context and returns NULL.
+// |buffer| only clears the context and returns NULL; a NULL |context| writes nothing to |buffer|
+// and returns NULL.
 char* sha256_End(_SHA256_CTX* context, char buffer[65]);
 
 // sha256_Raw writes the SHA-256 of the |len| bytes at |data| to the 32 bytes at |digest|.

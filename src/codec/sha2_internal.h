@@ -58,4 +58,9 @@ Sha512Blocks sha512_blocks();
 void set_sha256_blocks(Sha256Blocks fn);
 void set_sha512_blocks(Sha512Blocks fn);
 
+// For the tests: whether the stack wipe after a compression reaches all the stack the routine
+// wrote, which holds only where this code is optimised and has no AddressSanitizer (see the
+// bounds in sha2.cpp).
+bool block_stack_wipe_is_whole();
+
 }  // namespace sha2_internal

@@ -174,10 +174,10 @@ JNIEXPORT jstring JNICALL Java_com_example_jni_sig_byteArrayToHexString
 
 /*
  * Everything above is exactly what "javac -h" writes for java/com/example/jni/sig.java (the
- * jni_header test compares the two). Below are the declarations javac cannot write: the native of
- * com.example.jni.private.key (no Java source can declare that package, "private" being a
- * keyword; the class file is written by java/tools/PrivateKeyJar.java), in javac's form, and the
- * hex helpers of the natives.
+ * jni_header test compares the two). Below is the one declaration javac cannot write: the native
+ * of com.example.jni.private.key (no Java source can declare that package, "private" being a
+ * keyword; the class file is written by java/tools/PrivateKeyJar.java), in javac's form. The hex
+ * helpers of the natives are not declared here but in jni/hex_text.h, installed beside this file.
  */
 
 /* Header for class com_example_jni_private_key */

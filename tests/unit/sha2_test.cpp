@@ -213,6 +213,30 @@ TEST(Sha512, NullDigestOrBufferOnlyClearsTheContext) {
     EXPECT_TRUE(all_zero(ctx));
 }
 
+// End with no context has nothing to finish: it returns NULL and leaves every byte of the buffer
+// as it was (no NUL, no digits); with no buffer either it returns NULL all the same.
+TEST(Sha2End, NullContextWritesNothingAndReturnsNull) {
+    const struct {
+        const char* name;
+        char* (*end)(char* buffer);
+        size_t text;  // hex digits and the NUL
+    } cases[] = {
+        {"sha256_End", [](char* buffer) { return sha256_End(nullptr, buffer); }, 65},
+        {"sha512_End", [](char* buffer) { return sha512_End(nullptr, buffer); }, 129},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer(c.text + 8, '\0');
+        for (size_t i = 0; i < buffer.size(); ++i) {
+            buffer[i] = static_cast<char>(0xA5 ^ (i * 37));
+        }
+        const std::string before = buffer;
+        EXPECT_EQ(c.end(&buffer[0]), nullptr);
+        EXPECT_EQ(Bytes(buffer), Bytes(before));
+        EXPECT_EQ(c.end(nullptr), nullptr);
+    }
+}
+
 TEST(Sha512, BitCountCarriesIntoHighWord) {
     // A low count just below 2^64 bits: absorbing 16 more bytes must carry into the high word.
     _SHA512_CTX ctx;
@@ -568,6 +592,192 @@ TEST(Sha2Transform, OneBlockInPlaceGivesThePublishedDigest) {
         }
     }
     EXPECT_EQ(to_hex(digest512), kSha512Vectors[1].digest_hex);
+}
+
+// ---- What a hash call leaves on the stack below it ----
+//
+// The message may be a secret, so once a hash call has returned no byte that the message decides
+// may stay on the stack below it: the compression's schedule and working words, in a table or
+// spilled, are wiped by the function of sha2.cpp that ran it. Each case runs twice, with messages
+// that differ in every byte, and the stack below it is compared afterwards. Before each run that
+// stack is filled with one marker, so a byte the run did not write reads the same both times, and
+// a byte that differs is one the message decided. The stack is read through the local array of a
+// probe called from the same frame as the run, so the array lies over the stack the run used.
+
+namespace {
+
+constexpr size_t kProbeBytes = 16384;  // deeper than any hash call and its wipe go
+constexpr size_t kStackMsg = 300;      // four SHA-256 blocks or two SHA-512 blocks, and bytes over
+
+enum class ProbeMode { kFill, kCopy };
+
+__attribute__((noinline)) void probe_stack(ProbeMode mode, unsigned char* copy) {
+    unsigned char area[kProbeBytes];
+    // The empty asm statements tell the compiler that |area| is read and written where it cannot
+    // see, so it keeps the marker stores and reads what the stack holds.
+    __asm__ volatile("" : : "r"(area) : "memory");
+    for (size_t i = 0; i < kProbeBytes; ++i) {
+        if (mode == ProbeMode::kFill) {
+            area[i] = 0xA5;
+        } else {
+            copy[i] = area[i];
+        }
+    }
+    __asm__ volatile("" : : "r"(area) : "memory");
+}
+
+// The state a run hashes into is static, so that the stack holds only what the calls leave.
+alignas(8) uint8_t g_msg[kStackMsg];
+_SHA256_CTX g_ctx256;
+_SHA512_CTX g_ctx512;
+uint8_t g_digest[64];
+char g_text[129];
+
+using StackRun = void (*)(const uint8_t* msg);
+
+__attribute__((noinline)) void stack_after(StackRun run, const uint8_t* msg, unsigned char* copy) {
+    probe_stack(ProbeMode::kFill, nullptr);
+    run(msg);
+    probe_stack(ProbeMode::kCopy, copy);
+}
+
+// The message of a run: byte i is |flip| ^ (131 i + 7). Both runs hash from the same address,
+// so the pointers on the stack are the same.
+void set_message(uint8_t flip) {
+    for (size_t i = 0; i < kStackMsg; ++i) {
+        g_msg[i] = static_cast<uint8_t>(flip ^ (i * 131 + 7));
+    }
+}
+
+// The depths, below the top of the probe's array, of the bytes that differ between the two runs.
+std::vector<size_t> message_bytes_left(StackRun run) {
+    static unsigned char first[kProbeBytes];
+    static unsigned char second[kProbeBytes];
+    // Once before, so that what a first call does once (binding a symbol of libcrypto, the
+    // routines' choice) is done.
+    set_message(0);
+    stack_after(run, g_msg, first);
+    stack_after(run, g_msg, first);
+    set_message(0xFF);
+    stack_after(run, g_msg, second);
+    std::vector<size_t> depths;
+    for (size_t i = 0; i < kProbeBytes; ++i) {
+        if (first[i] != second[i]) {
+            depths.push_back(kProbeBytes - i);
+        }
+    }
+    return depths;
+}
+
+std::string depths_text(const std::vector<size_t>& depths) {
+    std::string text = std::to_string(depths.size()) + " bytes, at depths";
+    for (size_t i = 0; i < depths.size() && i < 16; ++i) {
+        text += " " + std::to_string(depths[i]);
+    }
+    return text;
+}
+
+// Leaves the message on the stack on purpose, deeper than any hash call goes.
+__attribute__((noinline)) void leave_message(const uint8_t* m) {
+    unsigned char deep[8192];
+    std::memcpy(deep, m, kStackMsg);
+    __asm__ volatile("" : : "r"(deep) : "memory");
+}
+
+struct StackCase {
+    const char* name;
+    StackRun run;
+};
+
+// Update with whole blocks and bytes over; Final, Last and End after an Update that compresses
+// nothing, so their own compressions hold the message. Raw, Data and End also write the digest
+// (or its text) out.
+const StackCase kStackCases256[] = {
+    {"sha256_Update",
+     [](const uint8_t* m) {
+         sha256_Init(&g_ctx256);
+         sha256_Update(&g_ctx256, m, kStackMsg);
+     }},
+    {"sha256_Final",
+     [](const uint8_t* m) {
+         sha256_Init(&g_ctx256);
+         sha256_Update(&g_ctx256, m, 60);
+         sha256_Final(g_digest, &g_ctx256);
+     }},
+    {"sha256_End",
+     [](const uint8_t* m) {
+         sha256_Init(&g_ctx256);
+         sha256_Update(&g_ctx256, m, 60);
+         sha256_End(&g_ctx256, g_text);
+     }},
+    {"sha256_Raw", [](const uint8_t* m) { sha256_Raw(m, kStackMsg, g_digest); }},
+    {"sha256_Data", [](const uint8_t* m) { sha256_Data(m, kStackMsg, g_text); }},
+    {"sha256_Transform",
+     [](const uint8_t* m) {
+         sha256_Init(&g_ctx256);
+         sha256_Transform(&g_ctx256, reinterpret_cast<const uint32_t*>(m));
+     }},
+};
+
+const StackCase kStackCases512[] = {
+    {"sha512_Update",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Update(&g_ctx512, m, kStackMsg);
+     }},
+    {"sha512_Last",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Update(&g_ctx512, m, 120);
+         sha512_Last(&g_ctx512);
+     }},
+    {"sha512_Final",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Update(&g_ctx512, m, 120);
+         sha512_Final(g_digest, &g_ctx512);
+     }},
+    {"sha512_End",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Update(&g_ctx512, m, 120);
+         sha512_End(&g_ctx512, g_text);
+     }},
+    {"sha512_Raw", [](const uint8_t* m) { sha512_Raw(m, kStackMsg, g_digest); }},
+    {"sha512_Data", [](const uint8_t* m) { sha512_Data(m, kStackMsg, g_text); }},
+    {"sha512_Transform",
+     [](const uint8_t* m) {
+         sha512_Init(&g_ctx512);
+         sha512_Transform(&g_ctx512, reinterpret_cast<const uint64_t*>(m));
+     }},
+};
+
+}  // namespace
+
+TEST(Sha2StackWipe, NoByteTheMessageDecidesIsLeftBelowAHashCall) {
+    if (!sha2_internal::block_stack_wipe_is_whole()) {
+        GTEST_SKIP() << "the library is unoptimised or has AddressSanitizer: the wipe covers only "
+                        "the top of the stack a compression used";
+    }
+    // A run that leaves the message deeper on the stack than any hash call goes: the probe sees it.
+    EXPECT_GE(message_bytes_left(leave_message).size(), kStackMsg);
+    for (Path path : {Path::kPortable, Path::kAvx2, Path::kShaNi}) {
+        SCOPED_TRACE(path_name(path));
+        if (const sha2_internal::Sha256Blocks fn = sha256_path(path)) {
+            ForcedSha256 forced(fn);
+            for (const StackCase& c : kStackCases256) {
+                const std::vector<size_t> left = message_bytes_left(c.run);
+                EXPECT_TRUE(left.empty()) << c.name << " leaves " << depths_text(left);
+            }
+        }
+        if (const sha2_internal::Sha512Blocks fn = sha512_path(path)) {
+            ForcedSha512 forced(fn);
+            for (const StackCase& c : kStackCases512) {
+                const std::vector<size_t> left = message_bytes_left(c.run);
+                EXPECT_TRUE(left.empty()) << c.name << " leaves " << depths_text(left);
+            }
+        }
+    }
 }
 
 // getsha256hash keeps one fetched digest for all calls; its text must stay OpenSSL's digest in
