@@ -1,5 +1,11 @@
-// Feeds arbitrary text to the reader of every JSON-RPC record of the list in rpc_records.h (and,
-// for the one reply without a reader, to its writer).
+// Feeds arbitrary text to the reader of one JSON-RPC record of the list in rpc_records.h (or, for
+// the one reply without a reader, to its writer). The first input byte picks the record, by its
+// index in the list modulo the list's length, and the rest of the input is the text. One record per
+// input, not the whole list, lets libFuzzer try each mutation on one record, at thousands of inputs
+// a second rather than tens.
+// The committed seeds are named <record>-<text> and start with the record's index itself, so a
+// record appended to the list leaves them where they were (one inserted earlier shifts the indices
+// of the records after it, and their seeds must be renumbered).
 // Asserted: nothing crashes or throws out of a reader; a status is "OK" or a non-empty text; a
 // record that read to "OK" writes a non-empty text (its members came from parsed JSON, so they are
 // valid UTF-8 and the writer cannot throw), that text reads back to "OK" into a new record (for a
@@ -9,6 +15,7 @@
 
 #include "envelop/rpc_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,14 +110,23 @@ void check_writer<get_stakeutxo_ack>(const std::string& text) {
     }
 }
 
+// One check per record of the list, in list order.
+using Check = void (*)(const std::string&);
+#define SDK_RPC_CHECK_RW(record) &check_record<record>,
+#define SDK_RPC_CHECK_W(record) &check_writer<record>,
+const Check kChecks[] = {SDK_RPC_RECORDS(SDK_RPC_CHECK_RW, SDK_RPC_CHECK_W)};
+#undef SDK_RPC_CHECK_RW
+#undef SDK_RPC_CHECK_W
+constexpr std::size_t kRecords = sizeof(kChecks) / sizeof(kChecks[0]);
+static_assert(kRecords <= 256, "one input byte must be able to pick every record");
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-#define SDK_RPC_CHECK_RW(record) check_record<record>(text);
-#define SDK_RPC_CHECK_W(record) check_writer<record>(text);
-    SDK_RPC_RECORDS(SDK_RPC_CHECK_RW, SDK_RPC_CHECK_W)
-#undef SDK_RPC_CHECK_RW
-#undef SDK_RPC_CHECK_W
+    if (size == 0) {
+        return 0;
+    }
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    kChecks[data[0] % kRecords](text);
     return 0;
 }
