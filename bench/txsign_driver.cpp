@@ -33,30 +33,23 @@
 
 namespace {
 
-// The peak resident size of this process image, in kB. Not getrusage's ru_maxrss: that one keeps
-// the peak from before exec, which here is the parent's, holding the text it generated.
-long peak_rss_kb() {
+// A size of /proc/self/status, in kB: "VmHWM:" the peak resident size of this process image (not
+// getrusage's ru_maxrss: that one keeps the peak from before exec, which here is the parent's,
+// holding the text it generated), "VmRSS:" the resident size now.
+long status_kb(const char* field) {
+    const size_t len = std::strlen(field);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
+        if (line.compare(0, len, field) == 0) {
+            return std::atol(line.c_str() + len);
         }
     }
     return -1;
 }
 
-// The resident size of this process now, in kB.
-long rss_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return -1;
-}
+long peak_rss_kb() { return status_kb("VmHWM:"); }
+long rss_kb() { return status_kb("VmRSS:"); }
 
 long minor_faults() {
     rusage u{};
