@@ -428,6 +428,12 @@ const std::string& transaction_type_url() {
 
 #if defined(__linux__)
 constexpr bool kCanMap = true;
+// Whether a mapping may grow in place or move with mremap (see GrowingBuffer for ThreadSanitizer).
+#if defined(TX_SIGN_TSAN)
+constexpr bool kCanRemap = false;
+#else
+constexpr bool kCanRemap = true;
+#endif
 
 // try_map_pages returns |size| bytes of fresh zeroed pages, or null.
 void* try_map_pages(size_t size) {
@@ -454,6 +460,7 @@ void unmap_pages(void* p, size_t size) {
 void drop_pages(void* p, size_t size) { madvise(p, size, MADV_DONTNEED); }
 #else
 constexpr bool kCanMap = false;
+constexpr bool kCanRemap = false;
 void* try_map_pages(size_t) { return nullptr; }
 void* try_remap_pages(void*, size_t, size_t) { return nullptr; }
 void unmap_pages(void*, size_t) {}
@@ -540,14 +547,12 @@ class GrowingBuffer final : public pb::io::ZeroCopyOutputStream {
     bool grow(size_t capacity) {
         if (kCanMap && capacity >= kMapFrom) {
             void* grown = nullptr;
-#if defined(__linux__) && !defined(TX_SIGN_TSAN)
-            if (m_mapped) {
+            if (m_mapped && kCanRemap) {
                 grown = try_remap_pages(m_data, m_capacity, capacity);
                 if (grown == nullptr) {
                     return false;
                 }
             }
-#endif
             if (grown == nullptr) {
                 grown = try_map_pages(capacity);
                 if (grown == nullptr) {
