@@ -199,6 +199,7 @@ TEST(Base64Decode, ReadsAtMostLengthCharacters) {
         // A lone '=' after one symbol fails; seen with the '=' after it, the two are padding and
         // the text gives "Man".
         {"TWFuT==", 6, ""},
+        {"TQ=A", 3, "M"},             // an '=' after two symbols is padding; one more: "M\x00"
         {"TWE=TWFu", 4, "Ma"},        // the length ends at an '='; one more: "Ma\x13"
         {"Zm9vYg==Zm9v", 8, "foob"},  // the length ends at "=="; one more: "foob\x06"
         // Skipped characters count against the length; else "F" is taken too: "fooba".
