@@ -109,19 +109,17 @@ struct Counts {
 // watched calls it made and whether a failure was injected.
 Counts run_with_plan(const std::function<void()>& call, long fail_mmap_at, long fail_mremap_at,
                      bool* fired) {
+    // Disarmed on the way out, also when |call| throws.
+    struct Armed {
+        bool* fired;
+        ~Armed() {
+            *fired = t_plan.fired;
+            t_plan = MapPlan{};
+        }
+    } armed{fired};
     t_plan = MapPlan{true, fail_mmap_at, fail_mremap_at, 0, 0, false};
-    try {
-        call();
-    } catch (...) {
-        const MapPlan plan = t_plan;
-        t_plan = MapPlan{};
-        *fired = plan.fired;
-        throw;
-    }
-    const MapPlan plan = t_plan;
-    t_plan = MapPlan{};
-    *fired = plan.fired;
-    return Counts{plan.mmaps, plan.mremaps};
+    call();
+    return Counts{t_plan.mmaps, t_plan.mremaps};
 }
 
 // The plan itself: exactly the chosen watched call fails, smaller ones are not counted.
